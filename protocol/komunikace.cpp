@@ -1,0 +1,197 @@
+#include "protocol/komunikace.h"
+
+#include "serial/com_port_names.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Offsets of the two bytes the send window looks at: the parameter address of a parameter telegram, and
+// n plus the low address byte of a memory telegram.
+constexpr std::size_t kWindowLowByte = 6;
+constexpr std::size_t kWindowHighByte = 7;
+
+constexpr std::uint16_t kEngineInBufSize = 4096;
+constexpr std::uint16_t kEngineOutBufSize = 2048;
+constexpr std::uint16_t kEngineInputTimeoutMs = 200;
+constexpr std::uint16_t kEngineOutputTimeoutMs = 500;
+constexpr std::uint16_t kEnginePollingDelayMs = 80;
+
+void CheckDataIndex(int i) {
+    if (i < 1 || i > TKomunikace::kDataAreaSize) {
+        throw std::out_of_range("data area index " + std::to_string(i) + " is outside 1..255");
+    }
+}
+
+} // namespace
+
+TKomunikace::TKomunikace(const MillisecondClock& clock)
+    : clock_(clock), driver_(std::make_unique<TSerialPortDriver>(nullptr, clock)) {
+    TSerialPortDriver& d = *driver_;
+    d.SetBaudRateValue(kDirectBaud);
+    d.SetDataBits(db8BITS);
+    d.SetParity(ptNONE);
+    d.SetStopBits(sb1BITS);
+    d.SetHwFlow(hfNONERTSON);
+    d.SetSwFlow(sfNONE);
+    d.SetEnableDTROnOpen(false);
+    d.SetCheckLineStatus(false);
+    d.SetInBufSize(kEngineInBufSize);
+    d.SetOutBufSize(kEngineOutBufSize);
+    d.SetInputTimeout(kEngineInputTimeoutMs);
+    d.SetOutputTimeout(kEngineOutputTimeoutMs);
+    d.SetPacketMode(pmDiscard);
+    d.SetPacketSize(-1);
+    d.SetPacketTimeout(-1);
+    d.SetPollingDelay(kEnginePollingDelayMs);
+    d.SetPortName(ComPortName(2));
+}
+
+TKomunikace::~TKomunikace() {
+    ClearQueue();
+    driver_->Disconnect();
+}
+
+TelegramBytes TKomunikace::DataArea(int count) const {
+    const auto first = dataArea_.begin() + 1;
+    return TelegramBytes(first, first + std::clamp(count, 0, kDataAreaSize));
+}
+
+bool TKomunikace::QueueMemoryTelegram(std::uint8_t source, std::uint8_t destination, bool withData,
+                                      std::uint8_t group, std::uint32_t address, int n) {
+    Enqueue(BuildMemoryTelegram(destination, source, withData, group, address, n,
+                                withData ? DataArea(n) : TelegramBytes{}));
+    return true;
+}
+
+bool TKomunikace::QueueParameterTelegram(std::uint8_t source, std::uint8_t destination, bool withData,
+                                         std::uint8_t accessBits, int entry) {
+    Enqueue(BuildParameterTelegram(destination, source, withData, accessBits, entry,
+                                   withData ? DataArea(wire::kMaxMemoryDataBytes) : TelegramBytes{}));
+    return true;
+}
+
+bool TKomunikace::QueueParameterTelegramFirst(std::uint8_t source, std::uint8_t destination, bool withData,
+                                              std::uint8_t accessBits, int entry) {
+    QueueParameterTelegram(source, destination, withData, accessBits, entry);
+    std::rotate(queue_.begin(), queue_.end() - 1, queue_.end());
+    return true;
+}
+
+void TKomunikace::Enqueue(TelegramBytes telegram) {
+    queue_.push_back(std::move(telegram));
+    ++telegramCount_;
+}
+
+void TKomunikace::SetDataByte(int i, std::uint8_t value) {
+    CheckDataIndex(i);
+    dataArea_[static_cast<std::size_t>(i)] = value;
+}
+
+std::uint8_t TKomunikace::GetDataByte(int i) const {
+    CheckDataIndex(i);
+    return dataArea_[static_cast<std::size_t>(i)];
+}
+
+std::uint16_t TKomunikace::WordChecksum(const std::uint8_t* bytes, std::uint16_t count) {
+    std::uint32_t sum = 0;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        sum += bytes[i];
+    }
+    return static_cast<std::uint16_t>(65536u - (sum % 65536u));
+}
+
+void TKomunikace::SendStep() {
+    if (queue_.empty()) {
+        return;
+    }
+    const TelegramBytes& head = queue_.front();
+    std::copy(head.begin(), head.end(), workBuffer_.begin() + 1);
+    if (head.size() > kWindowHighByte) {
+        const auto w = static_cast<std::uint16_t>(head[kWindowHighByte] * 256 + head[kWindowLowByte]);
+        if (w < windowLow_ || w > windowHigh_) {
+            return;
+        }
+    }
+    workBuffer_[0] = wire::kSyncByte;
+    if (lineControl_) {
+        driver_->SwitchDTR(true);
+        WaitMoreThanTwoMilliseconds();
+    }
+    driver_->SendData(workBuffer_.data(), static_cast<std::uint32_t>(head.size() + 1));
+    lastTransmissionTime_ = clock_.Now();
+    if (lineControl_) {
+        WaitMoreThanTwoMilliseconds();
+        driver_->SwitchDTR(false);
+    }
+}
+
+// A busy wait by design: the line driver needs DTR settled before the first bit and after the last, and a
+// sleep on a desktop system may overshoot by a whole scheduler slice.
+void TKomunikace::WaitMoreThanTwoMilliseconds() const {
+    MsTime start = clock_.Now();
+    for (;;) {
+        const MsTime now = clock_.Now();
+        const std::int32_t passed = MsSince(start, now);
+        if (passed < 0) {
+            start = now;
+        } else if (passed > 2) {
+            return;
+        }
+    }
+}
+
+void TKomunikace::AcknowledgeHead() {
+    if (queue_.empty()) {
+        return;
+    }
+    queue_.pop_front();
+    --telegramCount_;
+}
+
+void TKomunikace::ClearQueue() {
+    queue_.clear();
+    telegramCount_ = 0;
+}
+
+std::uint16_t TKomunikace::QueuedBytes() const {
+    std::size_t bytes = 0;
+    for (const TelegramBytes& t : queue_) {
+        bytes += t.size() + 1;
+    }
+    // Saturate: callers test the value for 0, and a long queue must never wrap around to look empty.
+    return static_cast<std::uint16_t>(std::min<std::size_t>(bytes, 65535));
+}
+
+void TKomunikace::SetSendWindow(std::uint16_t low, std::uint16_t high) {
+    windowLow_ = low;
+    windowHigh_ = high;
+}
+
+void TKomunikace::SelectPort(int n) {
+    const bool named = n == 1 || (n >= 3 && n <= 10);
+    driver_->SetPort(static_cast<TPortNumber>(named ? n : 2));
+}
+
+bool TKomunikace::OpenPortAt(std::uint32_t baud) {
+    driver_->SetBaudRateValue(baud);
+    return driver_->Connect();
+}
+
+void TKomunikace::ClosePort() { driver_->Disconnect(); }
+
+bool TKomunikace::FlushPort(bool inBuf, bool outBuf) { return driver_->FlushBuffers(inBuf, outBuf); }
+
+bool TKomunikace::SetDtr(bool on) { return driver_->SwitchDTR(on); }
+
+bool TKomunikace::SetRts(bool on) { return driver_->SwitchRTS(on); }
+
+std::uint8_t TKomunikace::LineStatus() { return driver_->GetLineStatus(); }
+
+std::intptr_t TKomunikace::PortHandle() const { return driver_->Handle(); }
+
+void TKomunikace::SetReceiveHandler(TReceiveDataEvent handler) { driver_->OnReceiveData = std::move(handler); }
+
+bool TKomunikace::SendModemLine(const QByteArray& text) { return driver_->SendString(text + "\r\n"); }

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "protocol/telegram.h"
+#include "serial/millisecond_clock.h"
+#include "serial/serial_port_driver.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+// The tool's one communication engine. It owns the serial port component and the telegram queue; each send
+// step transmits the head telegram (sync byte first, DTR keyed around it) and leaves it at the head until a
+// reply handler acknowledges it, so an unanswered telegram simply goes out again on the next step. Nothing
+// here times out or counts retries: the reply handlers decide what a reply means.
+//
+// Reception does not pass through the engine; the receive dispatch is installed as the port's handler.
+// Single-threaded: used on the UI thread only.
+class TKomunikace {
+public:
+    static constexpr std::uint32_t kDirectBaud = 4800;
+    static constexpr std::uint32_t kModemBaud = 115200;
+    static constexpr int kDataAreaSize = 255;
+
+    explicit TKomunikace(const MillisecondClock& clock = MillisecondClock::System());
+    ~TKomunikace();
+    TKomunikace(const TKomunikace&) = delete;
+    TKomunikace& operator=(const TKomunikace&) = delete;
+
+    // --- Building and queuing. Data bytes come from the data area, bytes 1..n. ---
+
+    // Throws TelegramError, queuing nothing, when a write carries more than 243 bytes.
+    bool QueueMemoryTelegram(std::uint8_t source, std::uint8_t destination, bool withData, std::uint8_t group,
+                             std::uint32_t address, int n);
+    // Throws TelegramError for a destination without a parameter map or an unknown entry.
+    bool QueueParameterTelegram(std::uint8_t source, std::uint8_t destination, bool withData,
+                                std::uint8_t accessBits, int entry);
+    // As QueueParameterTelegram, then ahead of every older telegram, the others keeping their order.
+    bool QueueParameterTelegramFirst(std::uint8_t source, std::uint8_t destination, bool withData,
+                                     std::uint8_t accessBits, int entry);
+
+    // i is 1..255; anything else throws std::out_of_range.
+    void SetDataByte(int i, std::uint8_t value);
+    std::uint8_t GetDataByte(int i) const;
+
+    // (65536 - sum of the bytes mod 65536) mod 65536.
+    static std::uint16_t WordChecksum(const std::uint8_t* bytes, std::uint16_t count);
+
+    // --- The queue ---
+
+    void SendStep();
+    void AcknowledgeHead();
+    void ClearQueue();
+    // Bytes held, one length byte per telegram included: 0 exactly when the queue is empty.
+    std::uint16_t QueuedBytes() const;
+    std::uint16_t TelegramCount() const { return telegramCount_; }
+    // The queued telegrams from head to tail, for inspection.
+    const std::deque<TelegramBytes>& Queue() const { return queue_; }
+
+    // A telegram passes when (byte 7 x 256 + byte 6) lies within [low, high].
+    void SetSendWindow(std::uint16_t low, std::uint16_t high);
+    std::uint16_t SendWindowLow() const { return windowLow_; }
+    std::uint16_t SendWindowHigh() const { return windowHigh_; }
+    void SetTransmitLineControl(bool on) { lineControl_ = on; }
+    bool TransmitLineControl() const { return lineControl_; }
+    // Taken right after each transmission; the prompt rule compares against it.
+    MsTime LastTransmissionTime() const { return lastTransmissionTime_; }
+
+    // --- Port operations, all on the owned driver ---
+
+    // 1 and 3..10 select that COM port; any other number selects COM2. Ignored while the port is open.
+    void SelectPort(int n);
+    bool OpenPortAt(std::uint32_t baud);
+    void ClosePort();
+    bool FlushPort(bool inBuf, bool outBuf);
+    bool SetDtr(bool on);
+    bool SetRts(bool on);
+    // CTS 1, DSR 2, RING 4, CD 8; 0 while closed.
+    std::uint8_t LineStatus();
+    std::intptr_t PortHandle() const;
+    void SetReceiveHandler(TReceiveDataEvent handler);
+    // The text and CR LF; true when all of it was written.
+    bool SendModemLine(const QByteArray& text);
+
+    TSerialPortDriver& Driver() { return *driver_; }
+
+private:
+    void Enqueue(TelegramBytes telegram);
+    void WaitMoreThanTwoMilliseconds() const;
+    TelegramBytes DataArea(int count) const;
+
+    const MillisecondClock& clock_;
+    std::unique_ptr<TSerialPortDriver> driver_;
+    std::deque<TelegramBytes> queue_;
+    std::uint16_t telegramCount_ = 0;
+    std::array<std::uint8_t, kDataAreaSize + 1> dataArea_{}; // index 0 unused: the area counts from 1
+    std::array<std::uint8_t, 270> workBuffer_{};             // byte 0 holds the sync byte
+    std::uint16_t windowLow_ = 0;
+    std::uint16_t windowHigh_ = 0;
+    bool lineControl_ = true;
+    MsTime lastTransmissionTime_ = 0;
+};

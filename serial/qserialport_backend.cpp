@@ -1,0 +1,156 @@
+#include "serial/qserialport_backend.h"
+
+#include <QFileInfo>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
+namespace {
+
+// One write call may wait this long for the line to take bytes, as the platform's write constant did.
+constexpr int kWriteSliceMs = 10;
+
+QSerialPort::Parity ToQt(TParity parity) {
+    switch (parity) {
+    case ptODD: return QSerialPort::OddParity;
+    case ptEVEN: return QSerialPort::EvenParity;
+    case ptMARK: return QSerialPort::MarkParity;
+    case ptSPACE: return QSerialPort::SpaceParity;
+    case ptNONE: break;
+    }
+    return QSerialPort::NoParity;
+}
+
+QSerialPort::StopBits ToQt(TStopBits stopBits) {
+    switch (stopBits) {
+    case sb1HALFBITS: return QSerialPort::OneAndHalfStop;
+    case sb2BITS: return QSerialPort::TwoStop;
+    case sb1BITS: break;
+    }
+    return QSerialPort::OneStop;
+}
+
+} // namespace
+
+QSerialPortBackend::QSerialPortBackend(const QString& systemPath) { port_.setPortName(systemPath); }
+
+bool QSerialPortBackend::Open() {
+    openError_ = PortOpenError::None;
+    openErrorText_.clear();
+    if (port_.open(QIODevice::ReadWrite)) {
+        return true;
+    }
+    ClassifyOpenFailure();
+    return false;
+}
+
+// QSerialPort reports a busy port and a forbidden one alike; the file's access rights tell them apart, and
+// only the second can be mended by the operator (membership of the dialout group on Linux).
+void QSerialPortBackend::ClassifyOpenFailure() {
+    openErrorText_ = port_.errorString();
+    const QString path = port_.portName();
+    switch (port_.error()) {
+    case QSerialPort::DeviceNotFoundError: openError_ = PortOpenError::NoSuchDevice; break;
+    case QSerialPort::PermissionError: {
+#ifdef Q_OS_WIN
+        openError_ = PortOpenError::Busy;
+#else
+        const QByteArray local = QFile::encodeName(path.startsWith(QLatin1Char('/')) ? path
+                                                                                    : QStringLiteral("/dev/") + path);
+        openError_ = ::access(local.constData(), R_OK | W_OK) == 0 ? PortOpenError::Busy
+                                                                   : PortOpenError::PermissionDenied;
+#endif
+        break;
+    }
+    default:
+        openError_ = QFileInfo::exists(path) || !path.startsWith(QLatin1Char('/')) ? PortOpenError::Other
+                                                                                 : PortOpenError::NoSuchDevice;
+        break;
+    }
+}
+
+void QSerialPortBackend::Close() {
+    if (port_.isOpen()) {
+        port_.close();
+    }
+}
+
+bool QSerialPortBackend::ApplySettings(const PortLineSettings& s) {
+    bool ok = port_.setBaudRate(static_cast<qint32>(s.baudRate));
+    ok = port_.setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits + 5)) && ok;
+    ok = port_.setParity(ToQt(s.parity)) && ok;
+    ok = port_.setStopBits(ToQt(s.stopBits)) && ok;
+    if (s.hwFlow == hfRTSCTS) {
+        ok = port_.setFlowControl(QSerialPort::HardwareControl) && ok;
+    } else {
+        ok = port_.setFlowControl(s.swFlow == sfXONXOFF ? QSerialPort::SoftwareControl : QSerialPort::NoFlowControl) &&
+             ok;
+        // Modem-control lines are not there on every device (pseudo-terminals have none): a refusal here is
+        // not a reason to give up the port.
+        port_.setRequestToSend(s.hwFlow == hfNONERTSON);
+        port_.setDataTerminalReady(s.dtrOnOpen);
+        port_.clearError();
+    }
+    port_.setReadBufferSize(0);
+    return ok;
+}
+
+bool QSerialPortBackend::Flush(bool input, bool output) {
+    QSerialPort::Directions directions;
+    if (input) {
+        directions |= QSerialPort::Input;
+    }
+    if (output) {
+        directions |= QSerialPort::Output;
+    }
+    return directions == QSerialPort::Directions() || port_.clear(directions);
+}
+
+std::int64_t QSerialPortBackend::BytesWaiting() {
+    // Pull in whatever the kernel holds, so a poll sees every byte that arrived before it.
+    port_.waitForReadyRead(0);
+    port_.clearError();
+    return port_.bytesAvailable();
+}
+
+std::int64_t QSerialPortBackend::OutputQueued() { return port_.bytesToWrite(); }
+
+std::int64_t QSerialPortBackend::Read(std::uint8_t* into, std::int64_t maxSize) {
+    return port_.read(reinterpret_cast<char*>(into), maxSize);
+}
+
+std::int64_t QSerialPortBackend::Write(const std::uint8_t* data, std::int64_t size) {
+    const qint64 accepted = port_.write(reinterpret_cast<const char*>(data), size);
+    if (port_.bytesToWrite() > 0) {
+        port_.waitForBytesWritten(kWriteSliceMs);
+        port_.clearError();
+    }
+    return accepted < 0 ? 0 : accepted;
+}
+
+bool QSerialPortBackend::SetDtr(bool on) { return port_.setDataTerminalReady(on); }
+
+bool QSerialPortBackend::SetRts(bool on) { return port_.setRequestToSend(on); }
+
+TLineStatus QSerialPortBackend::ModemLines() {
+    const QSerialPort::PinoutSignals pins = port_.pinoutSignals();
+    TLineStatus lines = 0;
+    if (pins & QSerialPort::ClearToSendSignal) {
+        lines |= lsCTS;
+    }
+    if (pins & QSerialPort::DataSetReadySignal) {
+        lines |= lsDSR;
+    }
+    if (pins & QSerialPort::RingIndicatorSignal) {
+        lines |= lsRING;
+    }
+    if (pins & QSerialPort::DataCarrierDetectSignal) {
+        lines |= lsCD;
+    }
+    return lines;
+}
+
+std::intptr_t QSerialPortBackend::Handle() const {
+    return port_.isOpen() ? static_cast<std::intptr_t>(port_.handle()) : -1;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "serial/port_backend.h"
+
+#include <QSerialPort>
+
+// A real serial port (or pseudo-terminal) through QSerialPort, used synchronously: the component polls it
+// and writes with its own time-out, so nothing here depends on the event loop delivering signals.
+class QSerialPortBackend final : public PortBackend {
+public:
+    explicit QSerialPortBackend(const QString& systemPath);
+
+    bool Open() override;
+    void Close() override;
+    PortOpenError OpenError() const override { return openError_; }
+    QString OpenErrorText() const override { return openErrorText_; }
+
+    bool ApplySettings(const PortLineSettings& settings) override;
+    bool Flush(bool input, bool output) override;
+
+    std::int64_t BytesWaiting() override;
+    std::int64_t OutputQueued() override;
+    std::int64_t Read(std::uint8_t* into, std::int64_t maxSize) override;
+    std::int64_t Write(const std::uint8_t* data, std::int64_t size) override;
+
+    bool SetDtr(bool on) override;
+    bool SetRts(bool on) override;
+    TLineStatus ModemLines() override;
+    std::intptr_t Handle() const override;
+
+private:
+    void ClassifyOpenFailure();
+
+    QSerialPort port_;
+    PortOpenError openError_ = PortOpenError::None;
+    QString openErrorText_;
+};
