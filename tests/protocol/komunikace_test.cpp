@@ -1,0 +1,207 @@
+#include "protocol/komunikace.h"
+
+#include "serial/recording_port_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class EngineTest : public ::testing::Test {
+protected:
+    EngineTest() {
+        engine.Driver().SetBackendFactory(RecordingPortBackend::FactoryFor(line));
+        engine.SetSendWindow(0, 65535);
+    }
+
+    void Open() { ASSERT_TRUE(engine.OpenPortAt(TKomunikace::kDirectBaud)); }
+
+    std::vector<TelegramBytes> Transmissions() const {
+        std::vector<TelegramBytes> sent;
+        for (const auto& e : line->events) {
+            if (e.kind == RecordedPortLine::Kind::Write) {
+                sent.push_back(e.bytes);
+            }
+        }
+        return sent;
+    }
+
+    static TelegramBytes WithSync(TelegramBytes telegram) {
+        telegram.insert(telegram.begin(), wire::kSyncByte);
+        return telegram;
+    }
+
+    std::shared_ptr<RecordedPortLine> line = std::make_shared<RecordedPortLine>();
+    TKomunikace engine;
+};
+
+TEST_F(EngineTest, TheHeadRepeatsUntilAcknowledgedWithExactlyOneSyncByte) {
+    Open();
+    engine.SetTransmitLineControl(false);
+    engine.QueueMemoryTelegram(0xF0, 0x20, false, wire::kGroupMemory, 0x400000, 72);
+    engine.QueueMemoryTelegram(0xF0, 0x20, false, wire::kGroupMemory, 0x400001, 72);
+    const TelegramBytes first = engine.Queue().front();
+    const TelegramBytes second = engine.Queue().back();
+
+    engine.SendStep();
+    engine.SendStep();
+    engine.AcknowledgeHead();
+    engine.SendStep();
+
+    const std::vector<TelegramBytes> expected{WithSync(first), WithSync(first), WithSync(second)};
+    EXPECT_EQ(Transmissions(), expected);
+    EXPECT_EQ(engine.TelegramCount(), 1);
+}
+
+TEST_F(EngineTest, QueuedBytesCountsOneLengthBytePerTelegram) {
+    EXPECT_EQ(engine.QueuedBytes(), 0);
+    engine.QueueMemoryTelegram(0xF0, 0, false, wire::kGroupIdentification, 0, 64);
+    EXPECT_EQ(engine.TelegramCount(), 1);
+    EXPECT_EQ(engine.QueuedBytes(), 11 + 1);
+    engine.QueueParameterTelegram(0x3F, 0x14, false, 3, 12);
+    EXPECT_EQ(engine.QueuedBytes(), 12 + 10);
+    engine.AcknowledgeHead();
+    engine.AcknowledgeHead();
+    EXPECT_EQ(engine.QueuedBytes(), 0);
+    engine.AcknowledgeHead(); // nothing left: no effect
+    EXPECT_EQ(engine.TelegramCount(), 0);
+}
+
+TEST_F(EngineTest, AnOversizedWriteIsRefusedAndNothingIsQueued) {
+    engine.QueueMemoryTelegram(0xF0, 0, false, wire::kGroupIdentification, 0, 64);
+    EXPECT_NO_THROW(engine.QueueMemoryTelegram(0xF0, 0, true, wire::kGroupMemory, 1, 243));
+    EXPECT_EQ(engine.Queue().back().size(), 255u);
+    EXPECT_THROW(engine.QueueMemoryTelegram(0xF0, 0, true, wire::kGroupMemory, 2, 244), TelegramError);
+    EXPECT_EQ(engine.TelegramCount(), 2);
+    EXPECT_EQ(engine.QueuedBytes(), 12 + 256);
+}
+
+TEST_F(EngineTest, WritesTakeTheirDataFromTheDataArea) {
+    for (int i = 1; i <= 4; ++i) {
+        engine.SetDataByte(i, static_cast<std::uint8_t>(i));
+    }
+    engine.QueueMemoryTelegram(0xF0, 0, true, wire::kGroupMemory, 0x000100, 4);
+    const TelegramBytes expected{0xA6, 0x00, 0xF0, 0xDA, 0x08, 0x88, 0x04, 0x00,
+                                 0x01, 0x00, 0x01, 0x02, 0x03, 0x04, 0xD6, 0x1B};
+    EXPECT_EQ(engine.Queue().front(), expected);
+    EXPECT_EQ(engine.GetDataByte(255), 0);
+    EXPECT_THROW(engine.SetDataByte(0, 1), std::out_of_range);
+    EXPECT_THROW(engine.GetDataByte(0), std::out_of_range);
+    EXPECT_THROW(engine.GetDataByte(256), std::out_of_range);
+}
+
+TEST_F(EngineTest, MoveToHeadKeepsTheOthersInOrder) {
+    engine.QueueMemoryTelegram(0xF0, 0x20, false, wire::kGroupMemory, 0x400000, 72);
+    engine.QueueMemoryTelegram(0xF0, 0x20, false, wire::kGroupMemory, 0x400001, 72);
+    engine.QueueMemoryTelegram(0xF0, 0x20, false, wire::kGroupMemory, 0x400002, 72);
+    const auto before = engine.Queue();
+    engine.QueueParameterTelegramFirst(0x3F, 0x14, false, 1, 7);
+
+    ASSERT_EQ(engine.TelegramCount(), 4);
+    EXPECT_EQ(engine.Queue()[0], BuildParameterTelegram(0x14, 0x3F, false, 1, 7));
+    EXPECT_EQ(engine.Queue()[1], before[0]);
+    EXPECT_EQ(engine.Queue()[2], before[1]);
+    EXPECT_EQ(engine.Queue()[3], before[2]);
+}
+
+TEST_F(EngineTest, TheClosedWindowPassesOnlyParameterAddressZero) {
+    Open();
+    engine.SetTransmitLineControl(false);
+    engine.SetSendWindow(0, 0);
+    engine.QueueMemoryTelegram(0xF0, 0, false, wire::kGroupIdentification, 0, 64);
+    engine.SendStep();
+    engine.SendStep();
+    EXPECT_TRUE(Transmissions().empty()) << "a memory telegram passed the window [0, 0]";
+
+    engine.ClearQueue();
+    engine.QueueParameterTelegram(0x3F, 0x14, false, 3, 12); // address 0x0000
+    engine.SendStep();
+    ASSERT_EQ(Transmissions().size(), 1u);
+
+    engine.ClearQueue();
+    engine.QueueParameterTelegram(0x3F, 0x14, false, 1, 7); // address 0x004F
+    engine.SendStep();
+    EXPECT_EQ(Transmissions().size(), 1u);
+}
+
+TEST_F(EngineTest, DtrIsKeyedAroundTheTransmissionOnlyWithLineControl) {
+    Open();
+    engine.SendStep(); // empty queue
+    EXPECT_EQ(line->DtrSwitches(), 0);
+
+    engine.QueueParameterTelegram(0x3F, 0x14, false, 3, 12);
+    engine.SendStep();
+    ASSERT_EQ(line->events.size(), 3u);
+    EXPECT_EQ(line->events[0].kind, RecordedPortLine::Kind::Dtr);
+    EXPECT_TRUE(line->events[0].on);
+    EXPECT_EQ(line->events[1].kind, RecordedPortLine::Kind::Write);
+    EXPECT_EQ(line->events[2].kind, RecordedPortLine::Kind::Dtr);
+    EXPECT_FALSE(line->events[2].on);
+
+    engine.SetTransmitLineControl(false);
+    engine.SendStep();
+    EXPECT_EQ(line->DtrSwitches(), 2);
+    EXPECT_EQ(Transmissions().size(), 2u);
+}
+
+TEST_F(EngineTest, SendingOnAClosedPortKeepsTheTelegramAndStillStampsTheTime) {
+    engine.SetTransmitLineControl(false);
+    engine.QueueParameterTelegram(0x3F, 0x14, false, 3, 12);
+    const MsTime before = MillisecondClock::System().Now();
+    engine.SendStep();
+    EXPECT_TRUE(MsReached(engine.LastTransmissionTime(), before));
+    EXPECT_EQ(engine.TelegramCount(), 1);
+    EXPECT_TRUE(line->events.empty());
+}
+
+TEST_F(EngineTest, SelectPortMapsNumbersOutsideTheListToCom2) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "\\\\.\\COM2"}, {1, "\\\\.\\COM1"}, {2, "\\\\.\\COM2"}, {3, "\\\\.\\COM3"},
+        {10, "\\\\.\\COM10"}, {11, "\\\\.\\COM2"}, {-1, "\\\\.\\COM2"},
+    };
+    for (const auto& [number, name] : cases) {
+        engine.SelectPort(number);
+        EXPECT_EQ(engine.Driver().PortName(), QString::fromLatin1(name)) << number;
+    }
+    engine.SelectPort(4);
+    Open();
+    engine.SelectPort(7); // ignored while open
+    EXPECT_EQ(engine.Driver().PortName(), QStringLiteral("\\\\.\\COM4"));
+}
+
+TEST_F(EngineTest, ConstructorConfiguresTheLineForTheDirectLink) {
+    const TSerialPortDriver& d = engine.Driver();
+    EXPECT_EQ(d.BaudRate(), brCustom);
+    EXPECT_EQ(d.BaudRateValue(), 4800u);
+    EXPECT_FALSE(d.EnableDTROnOpen());
+    EXPECT_EQ(d.InBufSize(), 4096u);
+    EXPECT_EQ(d.OutBufSize(), 2048u);
+    EXPECT_EQ(d.OutputTimeout(), 500);
+    EXPECT_EQ(d.PollingDelay(), 80);
+    EXPECT_EQ(d.PacketSize(), -1);
+    EXPECT_EQ(d.Port(), pnCustom);
+    EXPECT_EQ(d.PortName(), QStringLiteral("\\\\.\\COM2"));
+    EXPECT_FALSE(d.Connected());
+    EXPECT_EQ(engine.SendWindowLow(), 0);
+}
+
+TEST_F(EngineTest, ModemLinesAndModemTextGoThroughTheDriver) {
+    EXPECT_EQ(engine.LineStatus(), 0);
+    Open();
+    line->modemLines = lsDSR | lsCD;
+    EXPECT_EQ(engine.LineStatus(), lsDSR | lsCD);
+    EXPECT_TRUE(engine.SendModemLine("ATZ"));
+    const std::vector<std::uint8_t> expected{'A', 'T', 'Z', '\r', '\n'};
+    EXPECT_EQ(line->Written(), expected);
+}
+
+TEST(WordChecksum, NegatesTheSumModulo65536) {
+    const std::uint8_t bytes[] = {0x01, 0x02, 0xFF};
+    EXPECT_EQ(TKomunikace::WordChecksum(bytes, 3), 65536 - 0x102);
+    EXPECT_EQ(TKomunikace::WordChecksum(bytes, 0), 0);
+    std::vector<std::uint8_t> page(258, 0xFF);
+    EXPECT_EQ(TKomunikace::WordChecksum(page.data(), 258), 65536 - (258 * 255 - 65536));
+}
+
+} // namespace
