@@ -85,6 +85,7 @@ public:
     bool SendModemLine(const QByteArray& text);
 
     TSerialPortDriver& Driver() { return *driver_; }
+    const MillisecondClock& Clock() const { return clock_; }
 
 private:
     void Enqueue(TelegramBytes telegram);

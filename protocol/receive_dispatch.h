@@ -1,0 +1,62 @@
+#pragma once
+
+#include "protocol/komunikace.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+// Turns the byte chunks of the port into checked telegrams and hands each to the handler of its sender:
+// finds a start byte followed by a destination of the tool, checks the header and block sums, skips
+// garbage and damage, and routes by source (byte 2 without bit 7). The sender repeats what was lost, so
+// nothing here is ever reported.
+//
+// A handler may open a modal dialog, inside which further chunks are received and dispatched. Each handler
+// call therefore gets its own copy of its telegram, already removed from the receive buffer.
+class TReceiveDispatch {
+public:
+    // The whole telegram, start byte first.
+    using TelegramHandler = std::function<void(std::span<const std::uint8_t> telegram)>;
+
+    explicit TReceiveDispatch(TKomunikace& engine);
+
+    // HandleControllerReply: memory telegrams from the controller.
+    void SetControllerReplyHandler(TelegramHandler handler) { controllerReply_ = std::move(handler); }
+    // HandleExpanderReply: either family from the expanders (32-46).
+    void SetExpanderReplyHandler(TelegramHandler handler) { expanderReply_ = std::move(handler); }
+    // HandleParameterReply: either family from the modem-link unit (20).
+    void SetParameterReplyHandler(TelegramHandler handler) { parameterReply_ = std::move(handler); }
+    // Called once for every telegram routed, handled or not: the window flashes its LED.
+    void SetTelegramRoutedHandler(std::function<void()> handler) { routed_ = std::move(handler); }
+
+    // The port's receive event.
+    void TelegramReceiveData(TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size);
+    // Processes the receive buffer until it holds no complete telegram.
+    void DispatchReceived();
+
+    // Set when the direct port has just been opened: whatever is still on its way from before is dropped.
+    void SetDiscardFirstChunk() { discardFirstChunk_ = true; }
+    bool DiscardFirstChunk() const { return discardFirstChunk_; }
+
+    const std::vector<std::uint8_t>& ReceiveBuffer() const { return receiveBuffer_; }
+
+    // A parameter telegram from the controller: only a prompt does anything.
+    void HandleControllerParameter(std::span<const std::uint8_t> telegram);
+
+private:
+    void Drop(std::size_t count);
+    void Route(std::span<const std::uint8_t> telegram);
+
+    TKomunikace& engine_;
+    std::vector<std::uint8_t> receiveBuffer_;
+    bool discardFirstChunk_ = false;
+    TelegramHandler controllerReply_;
+    TelegramHandler expanderReply_;
+    TelegramHandler parameterReply_;
+    std::function<void()> routed_;
+};
+
+// The controller's invitation to transmit: one send step, unless the tool transmitted within the last
+// 200 ms (whoever caused that transmission).
+void AnswerPrompt(TKomunikace& engine);

@@ -1,0 +1,202 @@
+#include "protocol/receive_dispatch.h"
+
+#include "serial/recording_port_backend.h"
+#include "tests/support/manual_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Reply(std::uint8_t source, std::uint32_t address, Bytes data = {}) {
+    Bytes t = BuildMemoryTelegram(wire::kPcMemoryAddress, source, !data.empty(), wire::kGroupMemory, address,
+                                  static_cast<int>(data.size()), data);
+    t[3] = static_cast<std::uint8_t>((t[3] & ~wire::kReplyKindMask & ~wire::kToolMarker) | 0x01);
+    t[5] = NegatedByteSum(std::span<const std::uint8_t>(t).first(5));
+    return t;
+}
+
+Bytes ParameterPrompt() {
+    Bytes t{0xA5, wire::kPcParameterAddress, 0x00, 0x82, 0x00, 0x00, 0x00, 0x00, 0x00};
+    t[4] = NegatedByteSum(std::span<const std::uint8_t>(t).first(4));
+    t[8] = NegatedByteSum(std::span<const std::uint8_t>(t).subspan(5, 3));
+    return t;
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) {
+        all.insert(all.end(), p.begin(), p.end());
+    }
+    return all;
+}
+
+// The dispatch with an engine on a manual clock, recording what reaches the handlers.
+struct Harness {
+    Harness() {
+        dispatch.SetControllerReplyHandler([this](auto t) { routed.emplace_back(t.begin(), t.end()); });
+        dispatch.SetExpanderReplyHandler([this](auto t) { routed.emplace_back(t.begin(), t.end()); });
+        dispatch.SetParameterReplyHandler([this](auto t) { routed.emplace_back(t.begin(), t.end()); });
+        dispatch.SetTelegramRoutedHandler([this] { ++flashes; });
+    }
+
+    void Receive(const Bytes& chunk) {
+        dispatch.TelegramReceiveData(nullptr, chunk.data(), static_cast<std::uint32_t>(chunk.size()));
+    }
+
+    ManualClock clock;
+    TKomunikace engine{clock};
+    TReceiveDispatch dispatch{engine};
+    std::vector<Bytes> routed;
+    int flashes = 0;
+};
+
+class DispatchTest : public ::testing::Test, protected Harness {};
+
+TEST_F(DispatchTest, AssemblyCases) {
+    const Bytes a = Reply(0x00, 0x000005);
+    const Bytes b = Reply(0x22, 0x400000, Bytes(72, 'x'));
+    Bytes badBlock = a;
+    badBlock.back() ^= 0xFF;
+
+    struct Case {
+        const char* what;
+        std::vector<Bytes> chunks;
+        std::vector<Bytes> expectRouted;
+        std::size_t expectLeft;
+    };
+    const Case cases[] = {
+        {"six bytes are never examined", {Bytes{1, 2, 3, 4, 5, 6}}, {}, 6},
+        {"ten bytes of garbage leave one", {Bytes(10, 0x11)}, {}, 1},
+        {"a start byte without a tool destination is not a start", {Bytes{0xA6, 0x20, 0, 0, 0, 0, 0, 0}}, {}, 1},
+        {"a telegram split over two chunks arrives after the second",
+         {Bytes(a.begin(), a.begin() + 4), Bytes(a.begin() + 4, a.end())}, {a}, 0},
+        {"two telegrams in one chunk, in order", {Join({a, b})}, {a, b}, 0},
+        {"garbage in front is skipped", {Join({Bytes{0x00, 0xA6, 0x13, 0xFF}, b})}, {b}, 0},
+        {"a bad block is dropped and the next telegram still found", {Join({badBlock, b})}, {b}, 0},
+        {"a partial telegram waits at the front", {Join({Bytes{0x42, 0x42}, Bytes(b.begin(), b.begin() + 20)})}, {}, 20},
+        {"a start byte next to last is kept for the next chunk",
+         {Join({Bytes(6, 0x00), Bytes{a[0], a[1]}}), Bytes(a.begin() + 2, a.end())}, {a}, 0},
+    };
+    for (const Case& c : cases) {
+        Harness fresh;
+        for (const Bytes& chunk : c.chunks) {
+            fresh.Receive(chunk);
+        }
+        EXPECT_EQ(fresh.routed, c.expectRouted) << c.what;
+        EXPECT_EQ(fresh.flashes, static_cast<int>(c.expectRouted.size())) << c.what;
+        EXPECT_EQ(fresh.dispatch.ReceiveBuffer().size(), c.expectLeft) << c.what;
+    }
+}
+
+TEST_F(DispatchTest, TheFirstChunkAfterOpeningIsDropped) {
+    const Bytes a = Reply(0x00, 0x000005);
+    dispatch.SetDiscardFirstChunk();
+    Receive(a);
+    EXPECT_TRUE(routed.empty());
+    Receive(a);
+    EXPECT_EQ(routed.size(), 1u);
+}
+
+TEST_F(DispatchTest, TelegramsFromUnknownSourcesBlinkButReachNoHandler) {
+    Receive(Reply(0x05, 0x000000));
+    EXPECT_TRUE(routed.empty());
+    EXPECT_EQ(flashes, 1);
+    EXPECT_TRUE(dispatch.ReceiveBuffer().empty());
+}
+
+TEST_F(DispatchTest, ASourceWithBit7SetRoutesLikeItsAddress) {
+    Bytes t = BuildParameterTelegram(0x14, 0x3F, false, 1, 7);
+    t[1] = wire::kPcParameterAddress;
+    t[2] = 0x94;
+    t[4] = NegatedByteSum(std::span<const std::uint8_t>(t).first(4));
+    int fromUnit = 0;
+    dispatch.SetParameterReplyHandler([&](auto) { ++fromUnit; });
+    Receive(t);
+    EXPECT_EQ(fromUnit, 1);
+}
+
+TEST_F(DispatchTest, AFailingHandlerDoesNotStopTheLine) {
+    int calls = 0;
+    dispatch.SetControllerReplyHandler([&](auto) {
+        ++calls;
+        throw std::runtime_error("handler failed");
+    });
+    const Bytes a = Reply(0x00, 0x000005);
+    EXPECT_NO_THROW(Receive(Join({a, a})));
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(DispatchTest, ANestedDispatchLeavesTheOuterHandlersTelegramIntact) {
+    const Bytes outer = Reply(0x00, 0x000005, Bytes{1, 2, 3});
+    const Bytes inner = Reply(0x00, 0x000006, Bytes{4, 5, 6});
+    Bytes seenAfterNesting;
+    bool nested = false;
+    dispatch.SetControllerReplyHandler([&](std::span<const std::uint8_t> t) {
+        if (!nested) {
+            nested = true;
+            Receive(inner); // what a modal dialog's event loop would do
+            seenAfterNesting.assign(t.begin(), t.end());
+        }
+    });
+    Receive(outer);
+    EXPECT_EQ(seenAfterNesting, outer);
+    EXPECT_EQ(flashes, 2);
+}
+
+TEST_F(DispatchTest, AParameterPromptSendsOnlyAfter200QuietMilliseconds) {
+    auto line = std::make_shared<RecordedPortLine>();
+    engine.Driver().SetBackendFactory(RecordingPortBackend::FactoryFor(line));
+    ASSERT_TRUE(engine.OpenPortAt(TKomunikace::kDirectBaud));
+    engine.SetTransmitLineControl(false);
+    engine.SetSendWindow(0, 65535);
+    engine.QueueMemoryTelegram(wire::kPcMemoryAddress, 0, false, wire::kGroupIdentification, 0, 64);
+    engine.SendStep();
+    ASSERT_EQ(line->events.size(), 1u);
+
+    clock.Advance(150);
+    Receive(ParameterPrompt());
+    EXPECT_EQ(line->events.size(), 1u) << "a prompt 150 ms after the last transmission sent something";
+
+    clock.Advance(100);
+    Receive(ParameterPrompt());
+    EXPECT_EQ(line->events.size(), 2u) << "a prompt 250 ms after the last transmission sent nothing";
+    EXPECT_TRUE(routed.empty()) << "a controller parameter telegram reached a reply handler";
+}
+
+TEST_F(DispatchTest, RandomGarbageBetweenTelegramsLosesNoTelegram) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        Harness fresh;
+        std::mt19937 random(seed);
+        std::vector<Bytes> sent;
+        Bytes stream;
+        for (int i = 0; i < 60; ++i) {
+            const int garbage = std::uniform_int_distribution<int>(0, 12)(random);
+            for (int g = 0; g < garbage; ++g) {
+                stream.push_back(static_cast<std::uint8_t>(random()));
+            }
+            Bytes data(std::uniform_int_distribution<std::size_t>(0, 80)(random));
+            for (auto& d : data) {
+                d = static_cast<std::uint8_t>(random());
+            }
+            const auto source = static_cast<std::uint8_t>(i % 3 == 0 ? 0x00 : 0x20 + i % 15);
+            sent.push_back(Reply(source, static_cast<std::uint32_t>(random() & 0xFFFFFF), data));
+            stream.insert(stream.end(), sent.back().begin(), sent.back().end());
+        }
+        // Enough trailing bytes to push the last telegram through any wait for more input.
+        stream.insert(stream.end(), 8, 0x00);
+        for (std::size_t at = 0; at < stream.size();) {
+            const std::size_t size = std::uniform_int_distribution<std::size_t>(1, 40)(random);
+            const std::size_t end = std::min(stream.size(), at + size);
+            fresh.Receive(Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at), stream.begin() + static_cast<std::ptrdiff_t>(end)));
+            at = end;
+        }
+        EXPECT_EQ(fresh.routed, sent) << "seed " << seed;
+    }
+}
+
+} // namespace
