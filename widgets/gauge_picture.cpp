@@ -67,7 +67,8 @@ QString GaugePercentText(int percent) {
     return QString::number(percent) + QLatin1Char('%');
 }
 
-QImage ComposeGaugePicture(const GaugePicture& picture, QSize size, qreal devicePixelRatio, const QFont& font) {
+QImage ComposeGaugePicture(const GaugePicture& picture, QSize size, qreal devicePixelRatio,
+                           const QFont& font) {
     QImage image((QSizeF(size) * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(picture.backColor);

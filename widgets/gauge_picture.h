@@ -27,4 +27,5 @@ QString GaugePercentText(int percent);
 
 // The whole gauge as one image of the given logical size, ready to be drawn in a single step so the bar
 // never flickers while the write run advances it several times a second.
-QImage ComposeGaugePicture(const GaugePicture& picture, QSize size, qreal devicePixelRatio, const QFont& font);
+QImage ComposeGaugePicture(const GaugePicture& picture, QSize size, qreal devicePixelRatio,
+                           const QFont& font);

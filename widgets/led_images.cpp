@@ -58,8 +58,8 @@ void DrawLamp(QPainter& p, LampShape shape, const QRectF& lamp, const QColor& co
     p.setBrush(color);
     p.drawPath(ShapePath(shape, lamp.adjusted(0.5, 0.5, -0.5, -0.5)));
     // A glint in the upper-left quarter, clear of the centre.
-    const QRectF glint(lamp.left() + lamp.width() * 0.2, lamp.top() + lamp.height() * 0.2, lamp.width() * 0.22,
-                       lamp.height() * 0.22);
+    const QRectF glint(lamp.left() + lamp.width() * 0.2, lamp.top() + lamp.height() * 0.2,
+                       lamp.width() * 0.22, lamp.height() * 0.22);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 170));
     p.drawEllipse(glint);

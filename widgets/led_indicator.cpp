@@ -129,7 +129,8 @@ void TLedIndicator::mousePressEvent(QMouseEvent* event) {
 
 // A click is a left press and release both on the lamp; dragging off before release cancels it.
 void TLedIndicator::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click =
+        pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     pressed_ = false;
     if (click) {
         emit OnClick();

@@ -1,5 +1,5 @@
-#include "widgets/led_indicator.h"
 #include "tests/widgets/wait_until.h"
+#include "widgets/led_indicator.h"
 
 #include <QElapsedTimer>
 #include <QEnterEvent>
@@ -62,15 +62,17 @@ struct StyleRow {
     QSize size;
 };
 
-// The look is changed while the lamp is already lit, so the images must be rebuilt, not only built once.
+// The look is changed while the lamp is lit and checked after each step, so every setter must rebuild the
+// images rather than rely on the next one to.
 TEST(LedIndicator, EveryStyleTakesItsSizeAndShowsTheLampColours) {
     const StyleRow rows[] = {
-        {LEDSmall, {16, 16}},    {LEDLarge, {22, 22}},    {LEDSqSmall, {16, 16}},
-        {LEDSqLarge, {22, 22}},  {LEDVertical, {16, 22}}, {LEDHorizontal, {22, 16}},
+        {LEDSmall, {16, 16}},   {LEDLarge, {22, 22}},    {LEDSqSmall, {16, 16}},
+        {LEDSqLarge, {22, 22}}, {LEDVertical, {16, 22}}, {LEDHorizontal, {22, 16}},
     };
     const QColor on(255, 0, 0);
     const QColor off(0, 0, 128);
     const QColor background(10, 200, 30);
+    const QColor otherBackground(200, 10, 200);
     for (const StyleRow& row : rows) {
         for (const bool bordered : {true, false}) {
             SCOPED_TRACE(testing::Message() << "style " << int(row.style) << (bordered ? " bordered" : ""));
@@ -78,17 +80,21 @@ TEST(LedIndicator, EveryStyleTakesItsSizeAndShowsTheLampColours) {
             led.SetBlink(false);
             led.SetValue(true);
             led.SetLEDStyle(row.style);
-            led.SetBordered(bordered);
-            led.SetTrueColor(on);
-            led.SetFalseColor(off);
-            led.SetBorderColor(background);
-
             EXPECT_EQ(led.size(), row.size);
+            led.SetTrueColor(on);
             EXPECT_EQ(CentrePixel(led), on);
+
+            led.SetBorderColor(background);
+            led.SetBordered(bordered);
             if (!bordered) {
                 EXPECT_EQ(led.grab().toImage().pixelColor(0, 0), background);
+                led.SetBorderColor(otherBackground);
+                EXPECT_EQ(led.grab().toImage().pixelColor(0, 0), otherBackground);
             }
+            EXPECT_EQ(CentrePixel(led), on);
+
             led.SetValue(false);
+            led.SetFalseColor(off);
             EXPECT_EQ(CentrePixel(led), off);
         }
     }

@@ -109,8 +109,10 @@ struct RangeRow {
 
 TEST(ProgressGauge, RangeEndsMayMeetButNotCrossAndDragProgressAlong) {
     const RangeRow rows[] = {
-        {"minimum above maximum", 0, 100, 50, true, 101, "Value must be between -2147483648 and 99", 0, 100, 50},
-        {"maximum below minimum", 0, 100, 50, false, -1, "Value must be between 1 and 2147483647", 0, 100, 50},
+        {"minimum above maximum", 0, 100, 50, true, 101, "Value must be between -2147483648 and 99", 0, 100,
+         50},
+        {"maximum below minimum", 0, 100, 50, false, -1, "Value must be between 1 and 2147483647", 0, 100,
+         50},
         {"bound past the top of int", kIntMax, kIntMax, kIntMax, false, 0,
          "Value must be between 2147483648 and 2147483647", kIntMax, kIntMax, kIntMax},
         {"minimum may equal maximum", 0, 100, 50, true, 100, std::nullopt, 100, 100, 100},
@@ -173,12 +175,9 @@ struct KindRow {
 // On a 100 x 100 gauge without border or text.
 TEST(ProgressGauge, EachKindFillsItsOwnShare) {
     const KindRow rows[] = {
-        {gkText, 50, {-1, -1}, {25, 50}},
-        {gkHorizontalBar, 50, {25, 50}, {75, 50}},
-        {gkVerticalBar, 50, {50, 75}, {50, 25}},
-        {gkPie, 50, {75, 50}, {25, 50}},
-        {gkPie, 0, {-1, -1}, {75, 50}},
-        {gkNeedle, 50, {50, 70}, {25, 70}},
+        {gkText, 50, {-1, -1}, {25, 50}},        {gkHorizontalBar, 50, {25, 50}, {75, 50}},
+        {gkVerticalBar, 50, {50, 75}, {50, 25}}, {gkPie, 50, {75, 50}, {25, 50}},
+        {gkPie, 0, {-1, -1}, {75, 50}},          {gkNeedle, 50, {50, 70}, {25, 70}},
         {gkNeedle, 100, {80, 98}, {50, 70}},
     };
     for (const KindRow& row : rows) {
