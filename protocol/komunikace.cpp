@@ -156,6 +156,12 @@ void TKomunikace::ClearQueue() {
     telegramCount_ = 0;
 }
 
+std::size_t TKomunikace::RemoveQueuedIf(const std::function<bool(const TelegramBytes&)>& pick) {
+    const auto removed = static_cast<std::size_t>(std::erase_if(queue_, pick));
+    telegramCount_ = static_cast<std::uint16_t>(queue_.size());
+    return removed;
+}
+
 std::uint16_t TKomunikace::QueuedBytes() const {
     std::size_t bytes = 0;
     for (const TelegramBytes& t : queue_) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 
 // The tool's one communication engine. It owns the serial port component and the telegram queue; each send
@@ -53,6 +54,8 @@ public:
     void SendStep();
     void AcknowledgeHead();
     void ClearQueue();
+    // Removes every queued telegram the predicate picks, the others keeping their order; returns how many.
+    std::size_t RemoveQueuedIf(const std::function<bool(const TelegramBytes&)>& pick);
     // Bytes held, one length byte per telegram included: 0 exactly when the queue is empty.
     std::uint16_t QueuedBytes() const;
     std::uint16_t TelegramCount() const { return telegramCount_; }

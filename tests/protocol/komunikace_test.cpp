@@ -105,6 +105,19 @@ TEST_F(EngineTest, MoveToHeadKeepsTheOthersInOrder) {
     EXPECT_EQ(engine.Queue()[3], before[2]);
 }
 
+TEST_F(EngineTest, RemovingPickedTelegramsKeepsTheRestInOrder) {
+    engine.QueueMemoryTelegram(0xF0, 0x20, false, wire::kGroupMemory, 0x400003, 72);
+    engine.QueueParameterTelegram(0x3F, 0x14, false, 1, 7);
+    engine.QueueMemoryTelegram(0xF0, 0x20, false, wire::kGroupMemory, 0x400000, 72);
+    engine.QueueParameterTelegram(0x3F, 0x14, false, 1, 14);
+    const auto before = engine.Queue();
+    const auto memory = [](const TelegramBytes& t) { return t[0] == wire::kMemoryStart; };
+    EXPECT_EQ(engine.RemoveQueuedIf(memory), 2u);
+    ASSERT_EQ(engine.TelegramCount(), 2);
+    EXPECT_EQ(engine.Queue()[0], before[1]);
+    EXPECT_EQ(engine.Queue()[1], before[3]);
+}
+
 TEST_F(EngineTest, TheClosedWindowPassesOnlyParameterAddressZero) {
     Open();
     engine.SetTransmitLineControl(false);
