@@ -1,0 +1,215 @@
+#include "common/ini_file.h"
+
+#include "common/cp1250.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <vector>
+
+namespace {
+
+constexpr char kCommentMark = ';';
+constexpr char kKeyValueSeparator = '=';
+const QByteArray kDefaultLineEnd = QByteArrayLiteral("\r\n");
+// Notepad may put one in front of a hand-edited file; it must not hide the first section header.
+const QByteArray kUtf8ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+
+struct Line {
+    QByteArray text;
+    QByteArray end; // "\r\n", "\n", or empty for a last line without a line end
+};
+
+enum class LineKind { Other, Section, Key };
+
+struct ParsedLine {
+    LineKind kind = LineKind::Other;
+    QByteArray name;
+    QByteArray value;
+};
+
+std::vector<Line> SplitLines(const QByteArray& content) {
+    std::vector<Line> lines;
+    qsizetype pos = 0;
+    while (pos < content.size()) {
+        const qsizetype newline = content.indexOf('\n', pos);
+        if (newline < 0) {
+            lines.push_back({content.mid(pos), {}});
+            break;
+        }
+        qsizetype textEnd = newline;
+        if (textEnd > pos && content[textEnd - 1] == '\r') {
+            --textEnd;
+        }
+        lines.push_back({content.mid(pos, textEnd - pos), content.mid(textEnd, newline + 1 - textEnd)});
+        pos = newline + 1;
+    }
+    return lines;
+}
+
+QByteArray JoinLines(const std::vector<Line>& lines) {
+    QByteArray content;
+    for (const Line& line : lines) {
+        content += line.text;
+        content += line.end;
+    }
+    return content;
+}
+
+ParsedLine Parse(const QByteArray& text, bool firstLine) {
+    QByteArray trimmed = text.trimmed();
+    if (firstLine && trimmed.startsWith(kUtf8ByteOrderMark)) {
+        trimmed = trimmed.mid(kUtf8ByteOrderMark.size()).trimmed();
+    }
+    if (trimmed.startsWith('[')) {
+        const qsizetype close = trimmed.indexOf(']');
+        return {LineKind::Section, (close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1)).trimmed(), {}};
+    }
+    const qsizetype separator = trimmed.indexOf(kKeyValueSeparator);
+    if (trimmed.startsWith(kCommentMark) || separator < 0) {
+        return {};
+    }
+    return {LineKind::Key, trimmed.left(separator).trimmed(), trimmed.mid(separator + 1).trimmed()};
+}
+
+bool SameName(const QByteArray& stored, const QString& wanted) {
+    return Cp1250ToUnicode(stored).compare(wanted.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+QString Unquoted(const QString& value) {
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front()) {
+        return value.mid(1, value.size() - 2);
+    }
+    return value;
+}
+
+bool HasLineBreak(const QString& text) {
+    return text.contains(u'\r') || text.contains(u'\n');
+}
+
+bool CanStore(const QString& section, const QString& key, const QString& value) {
+    const QString trimmedKey = key.trimmed();
+    return !section.trimmed().isEmpty() && !trimmedKey.isEmpty() && !HasLineBreak(section) &&
+           !HasLineBreak(key) && !HasLineBreak(value) && !section.contains(u']') &&
+           !trimmedKey.contains(QChar(kKeyValueSeparator)) && !trimmedKey.startsWith(QChar(kCommentMark)) &&
+           !trimmedKey.startsWith(u'[');
+}
+
+// The key keeps its spelling and the blanks around "=" as the file had them; only the value changes.
+QByteArray WithValueReplaced(const QByteArray& keyLine, const QByteArray& value) {
+    qsizetype start = keyLine.indexOf(kKeyValueSeparator) + 1;
+    while (start < keyLine.size() && (keyLine[start] == ' ' || keyLine[start] == '\t')) {
+        ++start;
+    }
+    return keyLine.left(start) + value;
+}
+
+QByteArray LineEndOf(const std::vector<Line>& lines) {
+    for (const Line& line : lines) {
+        if (!line.end.isEmpty()) {
+            return line.end;
+        }
+    }
+    return kDefaultLineEnd;
+}
+
+} // namespace
+
+std::optional<QString> FindIniValue(const QByteArray& content, const QString& section, const QString& key) {
+    bool inSection = false;
+    bool firstLine = true;
+    for (const Line& line : SplitLines(content)) {
+        const ParsedLine parsed = Parse(line.text, firstLine);
+        firstLine = false;
+        if (parsed.kind == LineKind::Section) {
+            if (inSection) {
+                return std::nullopt; // only the first of duplicate sections counts
+            }
+            inSection = SameName(parsed.name, section);
+        } else if (parsed.kind == LineKind::Key && inSection && SameName(parsed.name, key)) {
+            return Unquoted(Cp1250ToUnicode(parsed.value));
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> WithIniValue(const QByteArray& content, const QString& section, const QString& key,
+                                       const QString& value) {
+    if (!CanStore(section, key, value)) {
+        return std::nullopt;
+    }
+    std::vector<Line> lines = SplitLines(content);
+    const QByteArray lineEnd = LineEndOf(lines);
+    const QByteArray keyLine = UnicodeToCp1250(key.trimmed()) + kKeyValueSeparator + UnicodeToCp1250(value);
+
+    std::optional<std::size_t> insertAfter; // the section header or its last key line
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const ParsedLine parsed = Parse(lines[i].text, i == 0);
+        if (parsed.kind == LineKind::Section) {
+            if (insertAfter) {
+                break;
+            }
+            if (SameName(parsed.name, section)) {
+                insertAfter = i;
+            }
+        } else if (parsed.kind == LineKind::Key && insertAfter) {
+            if (SameName(parsed.name, key)) {
+                lines[i].text = WithValueReplaced(lines[i].text, UnicodeToCp1250(value));
+                return JoinLines(lines);
+            }
+            insertAfter = i;
+        }
+    }
+
+    // A new line must not be glued onto a last line that has no line end.
+    if (insertAfter) {
+        if (lines[*insertAfter].end.isEmpty()) {
+            lines[*insertAfter].end = lineEnd;
+        }
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*insertAfter + 1), Line{keyLine, lineEnd});
+    } else {
+        if (!lines.empty() && lines.back().end.isEmpty()) {
+            lines.back().end = lineEnd;
+        }
+        lines.push_back({'[' + UnicodeToCp1250(section.trimmed()) + ']', lineEnd});
+        lines.push_back({keyLine, lineEnd});
+    }
+    return JoinLines(lines);
+}
+
+std::optional<QString> ReadIniString(const QString& iniFile, const QString& section, const QString& key) {
+    QFile file(iniFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return FindIniValue(file.readAll(), section, key);
+}
+
+bool WriteIniString(const QString& iniFile, const QString& section, const QString& key,
+                    const QString& value) {
+    QByteArray content;
+    QFile existing(iniFile);
+    if (existing.exists()) {
+        // Never write back a file we could not read whole: every other key would be lost.
+        if (!existing.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        content = existing.readAll();
+        if (existing.error() != QFileDevice::NoError) {
+            return false;
+        }
+        existing.close();
+    }
+    const std::optional<QByteArray> updated = WithIniValue(content, section, key, value);
+    if (!updated) {
+        return false;
+    }
+    QSaveFile out(iniFile);
+    // A folder we may not create files in still lets us rewrite a file we may write, as Windows would.
+    out.setDirectWriteFallback(true);
+    if (!out.open(QIODevice::WriteOnly) || out.write(*updated) != updated->size()) {
+        return false;
+    }
+    return out.commit();
+}
