@@ -4,15 +4,22 @@
 
 #include <stdexcept>
 
+namespace {
+
+int CheckedPacketLength(int length) {
+    if (!TPageLayout::IsValidPacketLength(length)) {
+        throw std::invalid_argument("packet length must be 26, 52 or 130");
+    }
+    return length;
+}
+
+} // namespace
+
 bool TPageLayout::IsValidPacketLength(int length) { return length == 26 || length == 52 || length == 130; }
 
 TPageLayout::TPageLayout(int packetLength, int pageCount, std::uint32_t firmwareBase)
-    : packetLength_(packetLength), subPagesPerPage_(kPageOnWire / packetLength), pageCount_(pageCount),
-      base_(firmwareBase) {
-    if (!IsValidPacketLength(packetLength)) {
-        throw std::invalid_argument("packet length must be 26, 52 or 130");
-    }
-}
+    : packetLength_(CheckedPacketLength(packetLength)), subPagesPerPage_(kPageOnWire / packetLength_),
+      pageCount_(pageCount), base_(firmwareBase) {}
 
 int TPageLayout::SlotOf(int page) const {
     if (page == 0) {

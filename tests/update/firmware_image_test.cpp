@@ -1,0 +1,69 @@
+#include "update/firmware_image.h"
+
+#include "update/update_texts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+TEST(FirmwareImage, SourceFileChecks) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkdir("folder.enc");
+    struct Case {
+        const char* what;
+        QString path;
+        SourceCheck expected;
+    };
+    const Case cases[] = {
+        {"no name chosen", QString(), SourceCheck::Missing},
+        {"missing file", dir.filePath("none.enc"), SourceCheck::Missing},
+        {"cannot be opened (a folder)", dir.filePath("folder.enc"), SourceCheck::WrongSize},
+        {"300 bytes", WriteFile(dir, "a.enc", QByteArray(300, 'x')), SourceCheck::WrongSize},
+        {"0 bytes", WriteFile(dir, "b.enc", QByteArray()), SourceCheck::WrongSize},
+        {"one page", WriteFile(dir, "c.enc", QByteArray(256, 'x')), SourceCheck::Accepted},
+        {"255 pages", WriteFile(dir, "d.enc", QByteArray(255 * 256, 'x')), SourceCheck::Accepted},
+        {"256 pages", WriteFile(dir, "e.enc", QByteArray(256 * 256, 'x')), SourceCheck::TooLarge},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CheckSourceFile(c.path), c.expected) << c.what;
+    }
+    EXPECT_EQ(SourceCheckMessage(SourceCheck::Missing), QStringLiteral("Zdrojový soubor neexistuje!"));
+    EXPECT_EQ(SourceCheckMessage(SourceCheck::WrongSize), QStringLiteral("Nesprávná velikost zdrojového souboru!"));
+    EXPECT_EQ(SourceCheckMessage(SourceCheck::TooLarge), QStringLiteral("Zdrojový soubor je příliš velký!"));
+}
+
+TEST(FirmwareImage, PagesAndTheParityPage) {
+    QTemporaryDir dir;
+    QByteArray a(256, 0), b(256, 0);
+    for (int i = 0; i < 256; ++i) {
+        a[i] = static_cast<char>(i);
+        b[i] = static_cast<char>(0xF0 ^ (i * 3));
+    }
+    const TBlockList one = LoadPageList(WriteFile(dir, "one.enc", a));
+    ASSERT_EQ(one.size(), 2u);
+    EXPECT_EQ(one[1], a) << "with one page the parity page equals it";
+
+    const TBlockList two = LoadPageList(WriteFile(dir, "two.enc", a + b));
+    ASSERT_EQ(two.size(), 3u);
+    EXPECT_EQ(two[0], a);
+    EXPECT_EQ(two[1], b);
+    for (int i = 0; i < 256; ++i) {
+        ASSERT_EQ(two[2][i], static_cast<char>(a[i] ^ b[i])) << i;
+    }
+    EXPECT_TRUE(LoadPageList(WriteFile(dir, "empty.enc", QByteArray())).empty());
+}
+
+} // namespace

@@ -1,0 +1,337 @@
+#include "update/firmware_update.h"
+
+#include "protocol/receive_dispatch.h"
+#include "serial/recording_port_backend.h"
+#include "tests/support/recording_main_window.h"
+#include "update/update_texts.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A reply as the devices send it: to the tool, reply kind 1, the data (if any) with its CRC.
+Bytes Reply(std::uint8_t source, std::uint8_t group, bool dataFlag, std::uint32_t address, std::uint8_t n,
+            const Bytes& data = {}) {
+    Bytes t{wire::kMemoryStart, wire::kPcMemoryAddress, source,
+            static_cast<std::uint8_t>((dataFlag ? 0x80 : 0) | group | 0x01),
+            static_cast<std::uint8_t>(data.empty() ? 3 : data.size() + 4)};
+    t.push_back(NegatedByteSum(t));
+    t.push_back(n);
+    t.push_back(static_cast<std::uint8_t>(address));
+    t.push_back(static_cast<std::uint8_t>(address >> 8));
+    t.push_back(static_cast<std::uint8_t>(address >> 16));
+    if (!data.empty()) {
+        t.insert(t.end(), data.begin(), data.end());
+        t.push_back(Crc8(std::span<const std::uint8_t>(t).subspan(6)));
+    }
+    t.push_back(NegatedByteSum(std::span<const std::uint8_t>(t).subspan(6)));
+    return t;
+}
+
+Bytes Text(const char* text, std::size_t size) {
+    Bytes bytes(size, 0);
+    std::copy(text, text + std::strlen(text), bytes.begin());
+    return bytes;
+}
+
+// The engine, the dispatch and the update on a recorded port, with a window that records. AnswerHead plays
+// a well-behaved device: it answers the telegram at the head of the queue as the devices do.
+class UpdateRig : public ::testing::Test {
+protected:
+    UpdateRig() {
+        engine.Driver().SetBackendFactory(RecordingPortBackend::FactoryFor(line));
+        engine.OpenPortAt(TKomunikace::kDirectBaud);
+        engine.SetTransmitLineControl(false);
+        dispatch.SetControllerReplyHandler([this](auto t) { update.HandleControllerReply(t); });
+        dispatch.SetExpanderReplyHandler([this](auto t) { update.HandleExpanderReply(t); });
+    }
+
+    void ChooseImage(int pages) {
+        QByteArray bytes(pages * 256, 0);
+        for (int i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<char>(i * 13 + i / 256);
+        }
+        const QString path = dir.filePath("image.enc");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        file.close();
+        window.fileAnswer = path;
+        update.Btn_SouborClick();
+    }
+
+    void Receive(const Bytes& t) { dispatch.TelegramReceiveData(nullptr, t.data(), static_cast<std::uint32_t>(t.size())); }
+
+    // The reply a device gives to the head request; the request stays queued until the tool acknowledges it.
+    Bytes ReplyToHead() {
+        const TelegramBytes& request = engine.Queue().front();
+        const auto view = DecodeMemoryTelegram(request);
+        const std::uint8_t device = request[1];
+        if (view->group == wire::kGroupIdentification) {
+            return Reply(device, view->group, false, view->address, 64, Text("SW 2.10", 64));
+        }
+        if (view->dataFlag) {
+            firmware[{device, view->address}] = Bytes(view->data.begin(), view->data.end());
+            return Reply(device, view->group, true, view->address, view->n);
+        }
+        if (view->address >= 0x400000 && view->address <= 0x400004) {
+            return Reply(device, view->group, false, view->address, 72, Text(texts[view->address - 0x400000], 72));
+        }
+        return Reply(device, view->group, false, view->address, view->n, firmware[{device, view->address}]);
+    }
+    void AnswerHead() { Receive(ReplyToHead()); }
+
+    void RunToIdle(int limit = 200) {
+        while (engine.TelegramCount() > 0 && limit-- > 0) {
+            AnswerHead();
+        }
+    }
+
+    std::shared_ptr<RecordedPortLine> line = std::make_shared<RecordedPortLine>();
+    TKomunikace engine;
+    TReceiveDispatch dispatch{engine};
+    RecordingMainWindow window;
+    TFirmwareUpdate update{engine, window, 130};
+    QTemporaryDir dir;
+    std::map<std::pair<std::uint8_t, std::uint32_t>, Bytes> firmware;
+    const char* texts[5] = {"SW 1.02", "HW 3", "ZRN350", "SN-0000-123456789", "2026-01-02"};
+};
+
+TEST_F(UpdateRig, AControllerRunWithoutVerificationLogsAndEndsAsTheOperatorExpects) {
+    ChooseImage(1);
+    window.checked[Control::Chk_VerifikujZapis] = false;
+    engine.SetSendWindow(0, 0); // as after an earlier run
+    update.Btn_ZapsatProgramClick();
+    EXPECT_EQ(engine.SendWindowHigh(), 65535) << "a run must open the send window itself";
+    EXPECT_TRUE(window.IsEnabled(Control::Btn_Prerusit));
+    EXPECT_FALSE(window.IsEnabled(Control::Chk_SpojeniPresModem));
+    EXPECT_EQ(window.gaugeMax, 2 * 2 + 4);
+    RunToIdle();
+
+    const QStringList expected = {
+        "Zahájen zápis programu do regulátoru",
+        "potvrzeni zapisu:0 0 0", "dalsi zapis:0 0 1",
+        "potvrzeni zapisu:5 0 1", "dalsi zapis:5 1 0",
+        "potvrzeni zapisu:10 1 0", "dalsi zapis:10 1 1",
+        "potvrzeni zapisu:15 1 1",
+        "Zápis programu do regulátoru úspěšně dokončen",
+    };
+    EXPECT_EQ(window.log, expected);
+    EXPECT_EQ(window.BoxTexts(), QStringList{"Program byl úpěšně nahrán do regulátoru!"});
+    EXPECT_EQ(window.gaugeProgress, 5);
+    EXPECT_FALSE(window.IsVisible(Control::Gau_Prubeh));
+    for (Control c : {Control::Btn_Soubor, Control::Btn_NactiInfo, Control::Btn_ZapsatProgram}) {
+        EXPECT_TRUE(window.IsEnabled(c));
+    }
+    EXPECT_FALSE(window.IsEnabled(Control::Btn_Prerusit));
+    EXPECT_FALSE(window.IsEnabled(Control::Btn_SpustitUpdate)) << "the controller has no update start";
+    EXPECT_FALSE(window.IsEnabled(Control::Chk_SpojeniPresModem));
+    EXPECT_FALSE(window.sendTimer);
+    EXPECT_EQ(engine.SendWindowHigh(), 0);
+    EXPECT_EQ(firmware.size(), 4u);
+    EXPECT_EQ(window.InfoLabelText(InfoLabel::Software), QStringLiteral("SW 2.10"));
+}
+
+TEST_F(UpdateRig, ADuplicatedConfirmationCannotSkipASubPage) {
+    ChooseImage(1);
+    window.checked[Control::Chk_VerifikujZapis] = false;
+    update.Btn_ZapsatProgramClick();
+    AnswerHead(); // identification
+    const Bytes confirmation = ReplyToHead();
+    Receive(confirmation);
+    const auto headAfter = engine.Queue();
+    const QStringList logAfter = window.log;
+    Receive(confirmation); // the device answered the repeated telegram too
+    EXPECT_EQ(engine.Queue(), headAfter) << "the duplicate acknowledged the next sub-page";
+    EXPECT_EQ(window.log, logAfter);
+    RunToIdle();
+    EXPECT_EQ(firmware.size(), 4u);
+    EXPECT_EQ(window.log.filter("potvrzeni").size(), 4);
+}
+
+TEST_F(UpdateRig, VerificationReadsBackAndRewritesOnAMismatchOrAShortReply) {
+    ChooseImage(1);
+    update.Btn_ZapsatProgramClick();
+    AnswerHead(); // identification
+    AnswerHead(); // confirmation of page 0 / 0: a read-back follows
+    const auto readRequest = DecodeMemoryTelegram(engine.Queue().front());
+    ASSERT_FALSE(readRequest->dataFlag);
+    ASSERT_EQ(readRequest->n, 130);
+
+    Bytes wrong = firmware[{0, 0}];
+    wrong[7] ^= 0x01;
+    Receive(Reply(0, wire::kGroupMemory, false, 0, 130, wrong));
+    EXPECT_EQ(window.log.back(), QStringLiteral("Chyba zápisu (stránka/podstránka):0000/0"));
+    EXPECT_TRUE(DecodeMemoryTelegram(engine.Queue().front())->dataFlag) << "the sub-page is written again";
+
+    AnswerHead(); // confirmation again
+    Bytes shortened = firmware[{0, 0}];
+    shortened.resize(100);
+    Receive(Reply(0, wire::kGroupMemory, false, 0, 130, shortened));
+    EXPECT_EQ(window.log.back(), QStringLiteral("Chyba zápisu (stránka/podstránka):0000/0"));
+
+    window.logWorks = false;
+    AnswerHead();
+    Receive(Reply(0, wire::kGroupMemory, false, 0, 130, wrong));
+    EXPECT_EQ(window.BoxTexts().back(), QStringLiteral("Chyba při zápisu do logovacího souboru!"));
+    window.logWorks = true;
+
+    RunToIdle();
+    EXPECT_EQ(window.log.back(), QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"));
+}
+
+TEST_F(UpdateRig, RepliesAfterACancelChangeNothing) {
+    ChooseImage(2);
+    update.Btn_ZapsatProgramClick();
+    AnswerHead();
+    const Bytes lateConfirmation = ReplyToHead();
+    update.Btn_PrerusitClick();
+    EXPECT_EQ(window.log.back(), QStringLiteral("Zápis programu do regulátoru přerušen uživatelem"));
+    EXPECT_EQ(engine.TelegramCount(), 0);
+    EXPECT_FALSE(window.IsVisible(Control::Gau_Prubeh));
+    EXPECT_TRUE(window.IsEnabled(Control::Btn_ZapsatProgram));
+    EXPECT_TRUE(window.IsEnabled(Control::Chk_SpojeniPresModem));
+
+    const int logLines = window.log.size();
+    Receive(lateConfirmation);
+    Receive(Reply(0, wire::kGroupIdentification, false, 0, 64, Text("late", 64)));
+    EXPECT_EQ(engine.TelegramCount(), 0);
+    EXPECT_EQ(window.log.size(), logLines);
+
+    // A second run completes without reopening the port.
+    update.Btn_ZapsatProgramClick();
+    RunToIdle();
+    EXPECT_EQ(window.log.back(), QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"));
+}
+
+TEST_F(UpdateRig, TheTargetIsFixedWhenTheRunIsAccepted) {
+    ChooseImage(1);
+    window.devicePosition = 3;
+    update.Btn_ZapsatProgramClick();
+    EXPECT_EQ(engine.Queue().front()[1], 34) << "expander 3 is address 34";
+    window.devicePosition = 5;
+    RunToIdle();
+    for (const auto& [where, data] : firmware) {
+        EXPECT_EQ(where.first, 34);
+    }
+    EXPECT_EQ(firmware.size(), 4u);
+    EXPECT_EQ(window.InfoLabelText(InfoLabel::DatumVyroby), QStringLiteral("2026-01-02"));
+    EXPECT_EQ(window.log.filter("potvrzeni").size(), 4) << "an expander is never read back";
+    EXPECT_EQ(window.gaugeProgress, 4);
+}
+
+TEST_F(UpdateRig, AnInfoOnlyReadNeverStartsAWrite) {
+    window.devicePosition = 3;
+    update.Btn_NactiInfoClick();
+    EXPECT_EQ(window.portReopens, 1);
+    EXPECT_FALSE(window.IsEnabled(Control::Btn_Soubor));
+    Bytes dateReply;
+    while (engine.TelegramCount() > 0) {
+        dateReply = ReplyToHead();
+        Receive(dateReply);
+    }
+    EXPECT_EQ(window.InfoLabelText(InfoLabel::Software), QStringLiteral("SW 1.02"));
+    EXPECT_EQ(window.InfoLabelText(InfoLabel::VyrobniCislo), QStringLiteral("SN-0000-123456789"));
+    EXPECT_TRUE(window.IsEnabled(Control::Btn_ZapsatProgram));
+    EXPECT_TRUE(window.IsEnabled(Control::Btn_SpustitUpdate));
+
+    Receive(dateReply); // duplicated date reply, no image loaded
+    EXPECT_EQ(engine.TelegramCount(), 0);
+    EXPECT_TRUE(window.log.isEmpty());
+}
+
+TEST_F(UpdateRig, TheControllersInfoIsReadInOneBlockWithoutWriting) {
+    update.Btn_NactiInfoClick();
+    const auto request = DecodeMemoryTelegram(engine.Queue().front());
+    EXPECT_EQ(request->group, wire::kGroupIdentification);
+    EXPECT_EQ(request->n, 64);
+    // A reply shorter than the block shows only what it carries.
+    Receive(Reply(0, wire::kGroupIdentification, false, 0, 64, Text("KDT SW 4.1", 20)));
+    EXPECT_EQ(window.InfoLabelText(InfoLabel::Software), QStringLiteral("KDT SW 4.1"));
+    EXPECT_EQ(window.InfoLabelText(InfoLabel::Hardware), QString());
+    EXPECT_EQ(window.InfoLabelText(InfoLabel::VyrobniCislo), QString());
+    EXPECT_EQ(engine.TelegramCount(), 0);
+    EXPECT_TRUE(window.IsEnabled(Control::Btn_NactiInfo));
+    EXPECT_FALSE(window.IsEnabled(Control::Btn_SpustitUpdate));
+}
+
+TEST_F(UpdateRig, UpdateStartSendsSixSerialCharactersAndTheWord) {
+    window.devicePosition = 2;
+    window.confirmAnswers = {false};
+    update.Btn_SpustitUpdateClick();
+    EXPECT_EQ(engine.TelegramCount(), 0) << "No must send nothing";
+
+    window.confirmAnswers = {true};
+    engine.SetSendWindow(0, 0);
+    update.Btn_SpustitUpdateClick();
+    EXPECT_EQ(engine.SendWindowHigh(), 65535);
+    const auto read = DecodeMemoryTelegram(engine.Queue().front());
+    EXPECT_EQ(engine.Queue().front()[1], 33);
+    EXPECT_EQ(read->address, 0x400003u);
+    AnswerHead();
+    const auto command = DecodeMemoryTelegram(engine.Queue().front());
+    EXPECT_EQ(command->address, 0x800000u);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(command->data.data()), 12), QByteArray("456789UpDate"));
+    AnswerHead();
+    EXPECT_EQ(window.BoxTexts().back(), QStringLiteral("Update programu spuštěn"));
+    EXPECT_EQ(engine.TelegramCount(), 0);
+}
+
+TEST_F(UpdateRig, AShortSerialNumberSendsNothing) {
+    texts[3] = "SN-12345";
+    window.devicePosition = 2;
+    window.confirmAnswers = {true};
+    update.Btn_SpustitUpdateClick();
+    AnswerHead();
+    EXPECT_EQ(engine.TelegramCount(), 0);
+    EXPECT_EQ(window.boxes.back().kind, BoxKind::Error);
+    EXPECT_EQ(window.boxes.back().text, QStringLiteral("Výrobní číslo zařízení je příliš krátké!"));
+}
+
+TEST_F(UpdateRig, ResetAndDefaultDataAreConfirmedWhateverTheirDataFlag) {
+    window.confirmAnswers = {true, true};
+    update.Btn_ResetClick();
+    const auto reset = DecodeMemoryTelegram(engine.Queue().front());
+    EXPECT_EQ(engine.Queue().front()[1], 32);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(reset->data.data()), 11), QByteArray("482731Reset"));
+    Receive(Reply(32, wire::kGroupMemory, true, 0x800001, 11));
+    EXPECT_EQ(window.BoxTexts().back(), QStringLiteral("Reset programu proveden"));
+
+    update.Btn_RestoreClick();
+    const auto restore = DecodeMemoryTelegram(engine.Queue().front());
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(restore->data.data()), 13), QByteArray("482731DefData"));
+    Receive(Reply(32, wire::kGroupMemory, false, 0x800002, 13));
+    EXPECT_EQ(window.BoxTexts().back(), QStringLiteral("Výchozí data obnovena"));
+    EXPECT_EQ(engine.TelegramCount(), 0);
+}
+
+TEST_F(UpdateRig, RefusedImagesLeaveTheButtonsAsTheyWere) {
+    update.Btn_ZapsatProgramClick(); // nothing chosen
+    window.fileAnswer = dir.filePath("empty.enc");
+    QFile(window.fileAnswer).open(QIODevice::WriteOnly);
+    update.Btn_SouborClick();
+    update.Btn_ZapsatProgramClick();
+    EXPECT_EQ(window.BoxTexts(), (QStringList{"Zdrojový soubor neexistuje!", "Nesprávná velikost zdrojového souboru!"}));
+    EXPECT_EQ(window.boxes[0].kind, BoxKind::Error);
+    EXPECT_TRUE(window.IsEnabled(Control::Btn_ZapsatProgram));
+    EXPECT_TRUE(window.IsEnabled(Control::Btn_Soubor));
+    EXPECT_TRUE(window.log.isEmpty());
+    EXPECT_EQ(engine.TelegramCount(), 0);
+
+    // A cancelled dialog forgets the chosen file but keeps the label.
+    window.fileAnswer.clear();
+    update.Btn_SouborClick();
+    EXPECT_EQ(window.fileLabel, dir.filePath("empty.enc"));
+    EXPECT_TRUE(update.ChosenFile().isEmpty());
+    EXPECT_EQ(window.lastFileFilter, QStringLiteral("Update SW (*.enc *.ENC);;Všechny soubory (*.*)"));
+}
+
+} // namespace
