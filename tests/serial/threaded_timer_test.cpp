@@ -1,0 +1,310 @@
+#include "serial/threaded_timer.h"
+
+#include "common/unhandled_exception.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Ticks are delivered through the event loop of the thread that owns the timer.
+void EnsureCoreApplication() {
+    static int argc = 1;
+    static char name[] = "test_serial";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) {
+        new QCoreApplication(argc, argv);
+    }
+}
+
+// Serves events until the condition holds or the (generous) limit passes.
+template <class Condition> bool PumpUntil(Condition condition, std::chrono::milliseconds limit = 10s) {
+    const QDeadlineTimer deadline(limit);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// For asserting that nothing happens: serves events for a span of several periods.
+void PumpFor(std::chrono::milliseconds span) {
+    PumpUntil([] { return false; }, span);
+}
+
+constexpr std::uint16_t kShortIntervalMs = 20;
+constexpr auto kQuietSpan = 200ms; // ten short periods
+
+class ThreadedTimerTest : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureCoreApplication(); }
+};
+
+// Each tick's ElapsedTime must lie at least one Interval above the one before: the period starts at the
+// previous release and the millisecond clock cannot run short.
+void ExpectSpacedByInterval(const std::vector<std::int32_t>& elapsed, std::int32_t interval, int direction) {
+    for (std::size_t i = 1; i < elapsed.size(); ++i) {
+        EXPECT_GE(direction * (elapsed[i] - elapsed[i - 1]), interval) << "tick " << i;
+    }
+}
+
+} // namespace
+
+TEST_F(ThreadedTimerTest, CountUpWithTickLimitStopsAtTheLimitAndRaisesOnStopOnce) {
+    constexpr std::uint16_t kIntervalMs = 50;
+    TThreadedTimer timer;
+    std::vector<std::int32_t> elapsed;
+    int stops = 0;
+    bool enabledAtStop = true;
+    timer.OnTimer = [&](TThreadedTimer* sender) { elapsed.push_back(sender->ElapsedTime()); };
+    timer.OnStop = [&](TThreadedTimer* sender) {
+        ++stops;
+        enabledAtStop = sender->Enabled();
+    };
+    timer.SetInterval(kIntervalMs);
+    timer.SetTickLimit(10);
+    timer.SetEnabled(true);
+
+    ASSERT_TRUE(PumpUntil([&] { return stops > 0; }));
+    PumpFor(4 * std::chrono::milliseconds(kIntervalMs));
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(enabledAtStop);
+    EXPECT_FALSE(timer.Enabled());
+    // The count follows the elapsed time, so a late tick may reach the limit early; on time it takes ten.
+    ASSERT_FALSE(elapsed.empty());
+    EXPECT_LE(elapsed.size(), 10u);
+    EXPECT_GE(elapsed.back() / kIntervalMs, 10);
+    for (std::size_t i = 0; i + 1 < elapsed.size(); ++i) {
+        EXPECT_LT(elapsed[i] / kIntervalMs, 10) << "went on after reaching the limit at tick " << i;
+    }
+    ExpectSpacedByInterval(elapsed, kIntervalMs, +1);
+    EXPECT_EQ(timer.TickCount(), elapsed.back() / kIntervalMs);
+}
+
+TEST_F(ThreadedTimerTest, DisableStopsTicksAndReenablingContinuesElapsedTime) {
+    TThreadedTimer timer;
+    std::vector<std::int32_t> elapsed;
+    timer.OnTimer = [&](TThreadedTimer* sender) {
+        elapsed.push_back(sender->ElapsedTime());
+        if (elapsed.size() == 3) {
+            sender->SetEnabled(false);
+        }
+    };
+    timer.SetInterval(kShortIntervalMs);
+    timer.SetEnabled(true);
+    ASSERT_TRUE(PumpUntil([&] { return elapsed.size() == 3; }));
+
+    // The pause is long against the period, so counting it would show.
+    PumpFor(2 * kQuietSpan);
+    EXPECT_EQ(elapsed.size(), 3u);
+    EXPECT_EQ(timer.ElapsedTime(), elapsed[2]);
+
+    timer.SetEnabled(true);
+    ASSERT_TRUE(PumpUntil([&] { return elapsed.size() == 4; }));
+    EXPECT_GE(elapsed[3] - elapsed[2], kShortIntervalMs);
+    EXPECT_LT(elapsed[3] - elapsed[2], kShortIntervalMs + 2 * kQuietSpan.count() - 50);
+    timer.SetEnabled(false);
+}
+
+TEST_F(ThreadedTimerTest, IntervalZeroDisablesAndCannotBeEnabled) {
+    TThreadedTimer timer;
+    int ticks = 0;
+    timer.OnTimer = [&](TThreadedTimer*) { ++ticks; };
+    timer.SetEnabled(true);
+    ASSERT_TRUE(timer.Enabled());
+    timer.SetInterval(0);
+    EXPECT_FALSE(timer.Enabled());
+    timer.SetEnabled(true);
+    EXPECT_FALSE(timer.Enabled());
+    EXPECT_EQ(timer.TickCount(), 0);
+
+    timer.SetInterval(kShortIntervalMs);
+    EXPECT_FALSE(timer.Enabled());
+    PumpFor(kQuietSpan);
+    EXPECT_EQ(ticks, 0);
+    timer.SetEnabled(true);
+    EXPECT_TRUE(PumpUntil([&] { return ticks > 0; }));
+}
+
+TEST_F(ThreadedTimerTest, CountDownFromZeroStopsAfterOneTick) {
+    TThreadedTimer timer;
+    int ticks = 0;
+    int stops = 0;
+    timer.OnTimer = [&](TThreadedTimer*) { ++ticks; };
+    timer.OnStop = [&](TThreadedTimer*) { ++stops; };
+    timer.SetInterval(kShortIntervalMs);
+    timer.SetCountDown(true);
+    timer.SetEnabled(true);
+
+    ASSERT_TRUE(PumpUntil([&] { return stops > 0; }));
+    PumpFor(kQuietSpan);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(stops, 1);
+    EXPECT_LE(timer.ElapsedTime(), -kShortIntervalMs);
+    EXPECT_FALSE(timer.Enabled());
+}
+
+TEST_F(ThreadedTimerTest, ReversingCountDownWhileEnabledContinuesWithoutAJump) {
+    TThreadedTimer timer;
+    std::vector<std::int32_t> elapsed;
+    int stops = 0;
+    timer.OnTimer = [&](TThreadedTimer* sender) {
+        elapsed.push_back(sender->ElapsedTime());
+        if (elapsed.size() == 4) {
+            sender->SetCountDown(true);
+        }
+    };
+    timer.OnStop = [&](TThreadedTimer*) { ++stops; };
+    timer.SetInterval(kShortIntervalMs);
+    timer.SetEnabled(true);
+
+    ASSERT_TRUE(PumpUntil([&] { return stops > 0; }));
+    EXPECT_EQ(stops, 1);
+    ASSERT_GE(elapsed.size(), 5u);
+    const std::vector<std::int32_t> up(elapsed.begin(), elapsed.begin() + 4);
+    const std::vector<std::int32_t> down(elapsed.begin() + 3, elapsed.end());
+    ExpectSpacedByInterval(up, kShortIntervalMs, +1);
+    // Down from where it stood, not from zero or from a restarted count.
+    EXPECT_LT(down[1], down[0]);
+    EXPECT_GE(down[1], down[0] - kShortIntervalMs - 2 * kQuietSpan.count());
+    EXPECT_LE(elapsed.back(), 0);
+    for (std::size_t i = 0; i + 1 < down.size(); ++i) {
+        EXPECT_GT(down[i], 0) << "went on after reaching zero";
+    }
+}
+
+TEST_F(ThreadedTimerTest, DestroyedFromItsOwnHandlerTicksNoMore) {
+    int ticks = 0;
+    auto* timer = new TThreadedTimer;
+    timer->OnTimer = [&](TThreadedTimer* sender) {
+        ++ticks;
+        delete sender;
+    };
+    timer->SetInterval(kShortIntervalMs);
+    timer->SetEnabled(true);
+    ASSERT_TRUE(PumpUntil([&] { return ticks > 0; }));
+    PumpFor(kQuietSpan);
+    EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(ThreadedTimerTest, DestroyedWithATickHandedOverButNotYetRunTicksNoMore) {
+    int ticks = 0;
+    auto* timer = new TThreadedTimer;
+    timer->OnTimer = [&](TThreadedTimer*) { ++ticks; };
+    timer->SetInterval(kShortIntervalMs);
+    timer->SetEnabled(true);
+    // Without serving events: the worker updates ElapsedTime as it hands a tick over, then waits for it.
+    const QDeadlineTimer deadline(10s);
+    while (timer->ElapsedTime() == 0 && !deadline.hasExpired()) {
+        QThread::yieldCurrentThread();
+    }
+    ASSERT_NE(timer->ElapsedTime(), 0);
+    delete timer;
+    PumpFor(kQuietSpan);
+    EXPECT_EQ(ticks, 0);
+}
+
+TEST_F(ThreadedTimerTest, DestroyedRightAfterATickTicksNoMore) {
+    int ticks = 0;
+    auto* timer = new TThreadedTimer;
+    timer->OnTimer = [&](TThreadedTimer*) { ++ticks; };
+    timer->SetInterval(kShortIntervalMs);
+    timer->SetEnabled(true);
+    ASSERT_TRUE(PumpUntil([&] { return ticks > 0; }));
+    const int ticksBefore = ticks;
+    delete timer;
+    PumpFor(kQuietSpan);
+    EXPECT_EQ(ticks, ticksBefore);
+}
+
+TEST_F(ThreadedTimerTest, NestedEventLoopInAHandlerGetsNoOverlappingTickAndDelaysTheNext) {
+    constexpr auto kHandlerSpan = 5 * std::chrono::milliseconds(kShortIntervalMs);
+    TThreadedTimer timer;
+    std::vector<std::int32_t> elapsed;
+    bool inHandler = false;
+    int overlaps = 0;
+    timer.OnTimer = [&](TThreadedTimer* sender) {
+        overlaps += inHandler ? 1 : 0;
+        inHandler = true;
+        elapsed.push_back(sender->ElapsedTime());
+        if (elapsed.size() == 1) {
+            PumpFor(kHandlerSpan); // as a pumped wait or a modal box would
+        }
+        inHandler = false;
+    };
+    timer.SetInterval(kShortIntervalMs);
+    timer.SetEnabled(true);
+    ASSERT_TRUE(PumpUntil([&] { return elapsed.size() >= 3; }));
+    timer.SetEnabled(false);
+    EXPECT_EQ(overlaps, 0);
+    // The next period begins only when the long handler has let the worker go.
+    EXPECT_GE(elapsed[1] - elapsed[0], kHandlerSpan.count());
+    ExpectSpacedByInterval(elapsed, kShortIntervalMs, +1);
+}
+
+TEST_F(ThreadedTimerTest, ScheduledTickKeepsItsDueTimeWhenTheIntervalChanges) {
+    constexpr std::uint16_t kLongIntervalMs = 400;
+    TThreadedTimer timer;
+    std::vector<std::int32_t> elapsed;
+    timer.OnTimer = [&](TThreadedTimer* sender) { elapsed.push_back(sender->ElapsedTime()); };
+    timer.SetInterval(kLongIntervalMs);
+    timer.SetEnabled(true);
+    timer.SetInterval(kShortIntervalMs);
+    ASSERT_TRUE(PumpUntil([&] { return elapsed.size() >= 2; }));
+    timer.SetEnabled(false);
+    EXPECT_GE(elapsed[0], kLongIntervalMs);
+    EXPECT_GE(elapsed[1] - elapsed[0], kShortIntervalMs);
+    EXPECT_LT(elapsed[1] - elapsed[0], kLongIntervalMs);
+}
+
+// Unsigned readings go wrong at the wrap to zero, signed ones half-way there; both starts are crossed.
+TEST_F(ThreadedTimerTest, KeepsTickingAcrossTheClockWraps) {
+    constexpr MsTime kLeadMs = 100;
+    for (const MsTime wrapAt : {MsTime{0}, MsTime{0x80000000u}}) {
+        SCOPED_TRACE(wrapAt);
+        const OffsetMillisecondClock clock(wrapAt - kLeadMs);
+        TThreadedTimer timer(nullptr, clock);
+        std::vector<std::int32_t> elapsed;
+        timer.OnTimer = [&](TThreadedTimer* sender) { elapsed.push_back(sender->ElapsedTime()); };
+        timer.SetInterval(kShortIntervalMs);
+        timer.SetEnabled(true);
+        ASSERT_TRUE(PumpUntil([&] { return elapsed.size() >= 12; }));
+        timer.SetEnabled(false);
+        EXPECT_TRUE(MsReached(clock.Now(), wrapAt)) << "the clock should have passed the wrap";
+        EXPECT_GE(elapsed.back(), 12 * kShortIntervalMs);
+        ExpectSpacedByInterval(elapsed, kShortIntervalMs, +1);
+    }
+}
+
+TEST_F(ThreadedTimerTest, HandlerExceptionGoesToTheLastResortAndTicksGoOn) {
+    std::vector<std::string> reported;
+    SetUnhandledExceptionHandler(
+        [&](const std::exception_ptr& error) { reported.push_back(DescribeException(error)); });
+    TThreadedTimer timer;
+    int ticks = 0;
+    timer.OnTimer = [&](TThreadedTimer*) {
+        if (++ticks == 1) {
+            throw std::runtime_error("handler failed");
+        }
+    };
+    timer.SetInterval(kShortIntervalMs);
+    timer.SetEnabled(true);
+    const bool ticking = PumpUntil([&] { return ticks >= 3; });
+    timer.SetEnabled(false);
+    SetUnhandledExceptionHandler({});
+    EXPECT_TRUE(ticking);
+    EXPECT_EQ(reported, std::vector<std::string>{"handler failed"});
+}
