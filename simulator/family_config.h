@@ -1,0 +1,80 @@
+#pragma once
+
+#include "simulator/faults.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// How the simulated device family is built: which devices there are, what they hold at power-on, how the
+// controller prompts, and which faults the line shows. Plain values; a default-constructed configuration is
+// a controller with one expander (position 1, address 32) and the modem-link unit, without prompts or faults.
+
+struct ControllerConfig {
+    // The three 16-byte texts of the identification block at 0x000000; the block's last 16 bytes are spare.
+    std::string softwareText = "KDT350 SW 3.41";
+    std::string hardwareText = "KDT350 HW 2.0";
+    std::string serialNumberText = "KDT3502024000417";
+    std::string spareText;
+};
+
+struct ExpanderConfig {
+    bool present = false;
+    // The five 72-byte texts at 0x400000-0x400004.
+    std::string softwareText;
+    std::string hardwareText;
+    std::string deviceIdText;
+    // Characters 12-17 of it (counting from 1) unlock the update start.
+    std::string serialNumberText;
+    std::string productionDateText;
+    // The code the reset and default-data commands must carry.
+    std::string serviceCode = "482731";
+};
+
+// The expander at a device list position (1-15, address 31 + position), present, with texts of its own.
+ExpanderConfig DefaultExpander(int position);
+
+struct ModemLinkUnitConfig {
+    std::string password = "KDT350MD"; // at most 8 bytes, zero-filled
+    std::uint8_t initialStatus = 0;    // the status byte at power-on and after every loss of the link
+    // The 16-byte identification blocks of map entries 12 and 13: the software version text (such as 2.12)
+    // at data bytes 3-6 and the software text at 8-15; the hardware texts at 2-5 and 10-14.
+    std::string identificationText = "SW 2.12 MLINK350";
+    std::string hardwareIdentificationText = "HW1.03    PCB42";
+    std::uint8_t expanderCount = 1;
+    std::uint8_t ringCount = 3;
+    // The two user AT command records of 32 bytes (shorter ones are zero-filled); see AtCommandRecord.
+    std::vector<std::uint8_t> command1Record;
+    std::vector<std::uint8_t> command2Record;
+};
+
+// The form in which the unit keeps a user AT command: length (text + CR LF), the text, CR, LF, 2, and a
+// check byte that makes everything after the length byte add up to 0.
+std::vector<std::uint8_t> AtCommandRecord(std::string_view command);
+
+enum class PromptKind { Memory, Parameter };
+
+struct PromptConfig {
+    std::uint32_t periodMs = 0; // 0: the controller does not prompt
+    PromptKind kind = PromptKind::Memory;
+};
+
+struct FamilyConfig {
+    static constexpr int kExpanderPositions = 15;
+
+    // The rate and framing the devices' serial interface runs at (8N1); a port set otherwise hears nothing
+    // intelligible from them, nor they from it. Only a direct link is affected: a modem adapts to the PC.
+    std::uint32_t lineBaud = 4800;
+    ControllerConfig controller;
+    std::array<ExpanderConfig, kExpanderPositions> expanders = DefaultExpanders();
+    ModemLinkUnitConfig modemLink;
+    PromptConfig prompts;
+    FaultConfig faults;
+
+    // Each position with its own texts; only position 1 present.
+    static std::array<ExpanderConfig, kExpanderPositions> DefaultExpanders();
+    // Makes exactly the given positions (1-15) present.
+    void SetExpandersPresent(const std::vector<int>& positions);
+};

@@ -1,0 +1,229 @@
+#include "simulator/hayes_modem.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+constexpr std::uint8_t kCr = 13;
+constexpr std::uint8_t kLf = 10;
+// Longer command lines are cut; the modem's command buffer is no bigger.
+constexpr std::size_t kMaxCommandLength = 255;
+
+// The modem reads commands without regard to case or blanks.
+std::string Normalised(std::string_view line) {
+    std::string command;
+    for (char c : line) {
+        if (c != ' ') {
+            command.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        }
+    }
+    return command;
+}
+
+} // namespace
+
+SimulatedHayesModem::SimulatedHayesModem(std::shared_ptr<SimulatedDeviceFamily> family, HayesModemConfig config)
+    : family_(std::move(family)), config_(config), powered_(config.powered) {}
+
+void SimulatedHayesModem::Receive(std::span<const std::uint8_t> bytes) {
+    UpdateDial();
+    if (!powered_) {
+        return;
+    }
+    switch (state_) {
+    case State::Command: ReceiveCommandBytes(bytes); break;
+    case State::Dialling:
+        // Any character but the LF of a CR LF line end abandons the attempt.
+        if (std::ranges::any_of(bytes, [](std::uint8_t b) { return b != kLf; })) {
+            state_ = State::Command;
+            ResultCode("NO CARRIER");
+        }
+        break;
+    case State::Data: ReceiveDataBytes(bytes); break;
+    }
+}
+
+void SimulatedHayesModem::ReceiveCommandBytes(std::span<const std::uint8_t> bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint8_t byte = bytes[i];
+        if (byte == kLf) {
+            continue;
+        }
+        if (config_.echo) {
+            toPc_.push_back(byte);
+        }
+        if (byte != kCr) {
+            if (lineBuffer_.size() < kMaxCommandLength) {
+                lineBuffer_.push_back(static_cast<char>(byte));
+            }
+            continue;
+        }
+        const std::string line = std::move(lineBuffer_);
+        lineBuffer_.clear();
+        Execute(line);
+        if (state_ != State::Command) {
+            Receive(bytes.subspan(i + 1));
+            return;
+        }
+    }
+}
+
+void SimulatedHayesModem::ReceiveDataBytes(std::span<const std::uint8_t> bytes) {
+    const std::size_t before = family_->ReceivedTelegrams().size();
+    family_->Receive(bytes);
+    const std::size_t crossed = family_->ReceivedTelegrams().size() - before;
+    for (std::size_t i = 0; i < crossed; ++i) {
+        if (family_->Faults().Happens(Fault::DropCarrier)) {
+            HangUp();
+            return;
+        }
+    }
+}
+
+void SimulatedHayesModem::Execute(const std::string& line) {
+    commandLines_.push_back(line);
+    const std::string command = Normalised(line);
+    if (!command.starts_with("AT")) {
+        return;
+    }
+    if (command == "ATZ" || command == "ATZ0") {
+        Answer(config_.resetReply);
+    } else if (command == "ATM0L0") {
+        Answer(config_.muteReply);
+    } else if (command.starts_with("ATD")) {
+        Dial(std::string_view(command).substr(3));
+    } else {
+        Answer(config_.setupReply);
+    }
+}
+
+void SimulatedHayesModem::Dial(std::string_view rest) {
+    bool pulse = false;
+    if (rest.starts_with('T') || rest.starts_with('P')) {
+        pulse = rest.front() == 'P';
+        rest.remove_prefix(1);
+    }
+    if (rest.empty() || config_.dialOutcome == DialOutcome::Error) {
+        Answer(ModemReply::Error);
+        return;
+    }
+    dialledNumber_ = std::string(rest);
+    pulseDialling_ = pulse;
+    state_ = State::Dialling;
+    dialDueAt_ = Clock().Now() + config_.connectDelayMs;
+}
+
+void SimulatedHayesModem::UpdateDial() {
+    if (state_ != State::Dialling || !powered_ || config_.dialOutcome == DialOutcome::Silence ||
+        !MsReached(Clock().Now(), dialDueAt_)) {
+        return;
+    }
+    if (config_.dialOutcome == DialOutcome::Connect) {
+        family_->DiscardOutput();
+        state_ = State::Data;
+        ResultCode("CONNECT " + std::to_string(config_.connectSpeed));
+        return;
+    }
+    state_ = State::Command;
+    ResultCode(config_.dialOutcome == DialOutcome::Busy ? "BUSY" : "NO CARRIER");
+}
+
+void SimulatedHayesModem::Answer(ModemReply reply) {
+    switch (reply) {
+    case ModemReply::Ok: ResultCode("OK"); break;
+    case ModemReply::Error: ResultCode("ERROR"); break;
+    case ModemReply::Silence: break;
+    }
+}
+
+void SimulatedHayesModem::ResultCode(std::string_view code) {
+    toPc_.insert(toPc_.end(), {kCr, kLf});
+    toPc_.insert(toPc_.end(), code.begin(), code.end());
+    toPc_.insert(toPc_.end(), {kCr, kLf});
+}
+
+void SimulatedHayesModem::HangUp() {
+    if (state_ == State::Data) {
+        family_->LinkDropped();
+        ++hangUps_;
+    }
+    state_ = State::Command;
+    ResultCode("NO CARRIER");
+}
+
+void SimulatedHayesModem::SetDtr(bool on) {
+    UpdateDial();
+    const bool dropped = dtr_ && !on;
+    dtr_ = on;
+    if (dropped && powered_ && state_ != State::Command) {
+        HangUp();
+    }
+}
+
+void SimulatedHayesModem::DropCarrier() {
+    UpdateDial();
+    if (powered_ && state_ == State::Data) {
+        HangUp();
+    }
+}
+
+void SimulatedHayesModem::SetPowered(bool on) {
+    if (!on) {
+        if (state_ == State::Data) {
+            family_->LinkDropped();
+            ++hangUps_;
+        }
+        state_ = State::Command;
+        toPc_.clear();
+        lineBuffer_.clear();
+    }
+    powered_ = on;
+}
+
+void SimulatedHayesModem::SetRinging(bool on) {
+    if (on && !ringing_ && powered_ && state_ == State::Command) {
+        ResultCode("RING");
+    }
+    ringing_ = on;
+}
+
+TLineStatus SimulatedHayesModem::Lines() {
+    UpdateDial();
+    if (!powered_) {
+        return 0;
+    }
+    TLineStatus lines = lsCTS | lsDSR;
+    if (state_ == State::Data) {
+        lines |= lsCD;
+    }
+    if (ringing_) {
+        lines |= lsRING;
+    }
+    return lines;
+}
+
+std::int64_t SimulatedHayesModem::Available() {
+    UpdateDial();
+    if (!powered_) {
+        return 0;
+    }
+    if (state_ != State::Data) {
+        family_->DiscardOutput();
+        return static_cast<std::int64_t>(toPc_.size());
+    }
+    return static_cast<std::int64_t>(toPc_.size()) + family_->Available();
+}
+
+std::int64_t SimulatedHayesModem::Read(std::uint8_t* into, std::int64_t maxSize) {
+    const std::int64_t wanted = std::min(maxSize, Available());
+    std::int64_t copied = 0;
+    for (; copied < wanted && !toPc_.empty(); ++copied) {
+        into[copied] = toPc_.front();
+        toPc_.pop_front();
+    }
+    if (copied < wanted) {
+        copied += family_->Read(into + copied, wanted - copied);
+    }
+    return copied;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "simulator/simulated_device_family.h"
+#include "simulator/simulated_line.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a command gets back from the modem.
+enum class ModemReply { Ok, Error, Silence };
+// How a dial attempt ends.
+enum class DialOutcome { Connect, Busy, NoCarrier, Error, Silence };
+
+struct HayesModemConfig {
+    bool powered = true;
+    bool echo = true;
+    ModemReply resetReply = ModemReply::Ok; // ATZ
+    ModemReply muteReply = ModemReply::Ok;  // ATM0L0
+    ModemReply setupReply = ModemReply::Ok; // every other command beginning with AT
+    DialOutcome dialOutcome = DialOutcome::Connect;
+    // From the dial command to its outcome (ringing, the far modem answering, training). ERROR comes at once.
+    std::uint32_t connectDelayMs = 2000;
+    std::uint32_t connectSpeed = 9600;
+};
+
+// The PC's Hayes modem, the telephone line and the device's modem, as the PC's port sees them. In command
+// mode it echoes what it is sent and answers each line ending in CR with a result code framed by CR LF;
+// lines not beginning with AT are not for it and are ignored, and so are LF characters. A dial command
+// ends, after the configured delay, with "CONNECT <speed>" and data mode, or with BUSY, NO CARRIER, ERROR or
+// nothing, as configured. In data mode bytes pass both ways between the PC and the device family. DSR and
+// CTS are on while it is powered, CD while connected, RING while the test rings it. When DTR drops during a
+// call the modem hangs up (the &D2 behaviour the tool relies on) and reports NO CARRIER; commands are
+// answered whatever DTR is, since the tool resets the modem before it raises DTR.
+class SimulatedHayesModem final : public SimulatedLine {
+public:
+    enum class State { Command, Dialling, Data };
+
+    explicit SimulatedHayesModem(std::shared_ptr<SimulatedDeviceFamily> family, HayesModemConfig config = {});
+
+    const MillisecondClock& Clock() const override { return family_->Clock(); }
+    // A modem adapts to whatever rate the PC uses.
+    void ApplyPortSettings(const PortLineSettings&) override {}
+    void Receive(std::span<const std::uint8_t> bytes) override;
+    std::int64_t Available() override;
+    std::int64_t Read(std::uint8_t* into, std::int64_t maxSize) override;
+    void SetDtr(bool on) override;
+    void SetRts(bool on) override { rts_ = on; }
+    TLineStatus Lines() override;
+
+    // --- What happens at the far end or to the modem itself ---
+
+    void SetPowered(bool on);
+    // An incoming call: RING on the line and a RING result code while ringing starts in command mode.
+    void SetRinging(bool on);
+    // The far end hangs up or the line fails.
+    void DropCarrier();
+
+    // --- Inspection ---
+
+    State CurrentState() const { return state_; }
+    bool Dtr() const { return dtr_; }
+    bool Rts() const { return rts_; }
+    // Every command line received, as sent (without its CR), in order.
+    const std::vector<std::string>& CommandLines() const { return commandLines_; }
+    const std::string& DialledNumber() const { return dialledNumber_; }
+    bool PulseDialling() const { return pulseDialling_; }
+    // Calls ended after CONNECT, by whichever side.
+    std::uint64_t HangUps() const { return hangUps_; }
+    SimulatedDeviceFamily& Family() { return *family_; }
+    const SimulatedDeviceFamily& Family() const { return *family_; }
+
+private:
+    void UpdateDial();
+    void ReceiveCommandBytes(std::span<const std::uint8_t> bytes);
+    void ReceiveDataBytes(std::span<const std::uint8_t> bytes);
+    void Execute(const std::string& line);
+    void Dial(std::string_view rest);
+    void Answer(ModemReply reply);
+    void ResultCode(std::string_view code);
+    void HangUp();
+
+    std::shared_ptr<SimulatedDeviceFamily> family_;
+    HayesModemConfig config_;
+    State state_ = State::Command;
+    bool powered_;
+    bool dtr_ = false;
+    bool rts_ = false;
+    bool ringing_ = false;
+    std::string lineBuffer_;
+    std::deque<std::uint8_t> toPc_; // echo and result codes, ahead of any data
+    MsTime dialDueAt_ = 0;
+    std::vector<std::string> commandLines_;
+    std::string dialledNumber_;
+    bool pulseDialling_ = false;
+    std::uint64_t hangUps_ = 0;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "serial/millisecond_clock.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <vector>
+
+// One direction of a serial line: bytes cross it one after another, 10 bit times each (start bit, eight
+// data bits, stop bit), and a byte can be taken at the far end once its stop bit is through. Bytes pushed
+// while the line is busy queue behind those already on it.
+class LinePacer {
+public:
+    static constexpr std::int64_t kBitsPerByte = 10;
+
+    explicit LinePacer(const MillisecondClock& clock) : clock_(clock) {}
+
+    // 0 makes the line instant.
+    void SetBaud(std::uint32_t baud);
+    void Push(std::span<const std::uint8_t> bytes);
+    // Bytes through by now.
+    std::size_t Ready();
+    std::vector<std::uint8_t> Take(std::size_t maxSize);
+    // Bytes pushed and not yet taken, through or not.
+    std::size_t Queued() const { return bytes_.size(); }
+    // Drops every byte not yet taken; the line is free again.
+    void Clear();
+
+private:
+    struct Byte {
+        std::int64_t dueNs;
+        std::uint8_t value;
+    };
+
+    std::int64_t NowNs() const;
+
+    const MillisecondClock& clock_;
+    std::int64_t byteNs_ = 0;
+    // Times count from an anchor that moves up whenever the line is idle, so they stay small however long
+    // the program runs.
+    MsTime anchor_ = 0;
+    std::int64_t lineFreeNs_ = 0;
+    std::deque<Byte> bytes_;
+};

@@ -1,0 +1,185 @@
+#include "simulator/simulated_device_family.h"
+
+#include "simulator/device_telegrams.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// After a long pause in polling, the prompts that would have gone out meanwhile are sent up to this many;
+// the rest are skipped so a stalled reader does not come back to a flood.
+constexpr int kMaxPromptBacklog = 16;
+
+} // namespace
+
+SimulatedDeviceFamily::SimulatedDeviceFamily(const FamilyConfig& config, const MillisecondClock& clock)
+    : config_(config), clock_(clock), faults_(config.faults), controller_(config.controller),
+      modemLinkUnit_(config.modemLink), nextPromptAt_(clock.Now() + config.prompts.periodMs) {
+    for (int position = 1; position <= FamilyConfig::kExpanderPositions; ++position) {
+        const ExpanderConfig& expander = config.expanders[static_cast<std::size_t>(position - 1)];
+        if (expander.present) {
+            expanders_.emplace_back(static_cast<std::uint8_t>(wire::kFirstExpanderAddress + position - 1), expander);
+        }
+    }
+}
+
+const SimulatedExpander* SimulatedDeviceFamily::Expander(std::uint8_t address) const {
+    const auto found = std::ranges::find(expanders_, address, &SimulatedExpander::Address);
+    return found == expanders_.end() ? nullptr : &*found;
+}
+
+SimulatedExpander* SimulatedDeviceFamily::FindExpander(std::uint8_t address) {
+    return const_cast<SimulatedExpander*>(std::as_const(*this).Expander(address));
+}
+
+void SimulatedDeviceFamily::ApplyPortSettings(const PortLineSettings& settings) {
+    const bool rateMatches = config_.lineBaud == 0 || settings.baudRate == config_.lineBaud;
+    lineSettingsMatch_ = rateMatches && settings.dataBits == db8BITS && settings.parity == ptNONE &&
+                         settings.stopBits == sb1BITS;
+    if (!lineSettingsMatch_) {
+        assembler_.Reset();
+    }
+}
+
+void SimulatedDeviceFamily::Receive(std::span<const std::uint8_t> bytes) {
+    SendDuePrompts();
+    // At the wrong rate or framing a receiver sees only framing errors.
+    if (!lineSettingsMatch_) {
+        return;
+    }
+    for (TelegramBytes& telegram : assembler_.Feed(bytes)) {
+        received_.push_back(telegram);
+        Deliver(received_.back());
+    }
+}
+
+void SimulatedDeviceFamily::Deliver(const TelegramBytes& telegram) {
+    const std::uint8_t destination = telegram[1];
+    std::function<std::optional<TelegramBytes>(std::span<const std::uint8_t>)> device;
+    if (telegram[0] == wire::kParameterStart) {
+        if (destination == SimulatedModemLinkUnit::kAddress) {
+            device = [this](auto t) { return modemLinkUnit_.Handle(t); };
+        }
+    } else if (destination == SimulatedController::kAddress) {
+        device = [this](auto t) { return controller_.Handle(t); };
+    } else if (SimulatedExpander* expander = FindExpander(destination)) {
+        device = [expander](auto t) { return expander->Handle(t); };
+    }
+    if (!device || faults_.Happens(Fault::DropRequest)) {
+        return;
+    }
+    if (std::optional<TelegramBytes> reply = device(telegram)) {
+        SendReply(std::move(*reply));
+    }
+}
+
+void SimulatedDeviceFamily::SendReply(TelegramBytes reply) {
+    const FaultConfig& rules = faults_.Config();
+    const MsTime now = clock_.Now();
+    const MsTime readyAt = faults_.Happens(Fault::LateReply) ? now + rules.lateDelayMs : now;
+    TelegramBytes onWire;
+    if (faults_.Happens(Fault::InsertGarbage)) {
+        const std::uint32_t count = faults_.Draw(1, std::max<std::uint32_t>(rules.maxGarbageBytes, 1));
+        for (std::uint32_t i = 0; i < count; ++i) {
+            onWire.push_back(static_cast<std::uint8_t>(faults_.Draw(0, 255)));
+        }
+    }
+    const TelegramBytes intact = reply;
+    if (faults_.Happens(Fault::CorruptByte)) {
+        const std::uint32_t at = faults_.Draw(0, static_cast<std::uint32_t>(reply.size() - 1));
+        reply[at] ^= static_cast<std::uint8_t>(faults_.Draw(1, 255));
+    }
+    onWire.insert(onWire.end(), reply.begin(), reply.end());
+    // The repetition is a second transmission, so damage to the first does not carry over.
+    if (faults_.Happens(Fault::DuplicateReply)) {
+        onWire.insert(onWire.end(), intact.begin(), intact.end());
+    }
+    Send(onWire, readyAt, faults_.Happens(Fault::SplitReply));
+}
+
+void SimulatedDeviceFamily::Send(const TelegramBytes& bytes, MsTime readyAt, bool inChunks) {
+    if (!inChunks) {
+        output_.push_back({bytes, readyAt, false});
+        return;
+    }
+    const std::uint32_t maxChunk = std::max<std::uint32_t>(faults_.Config().maxChunkBytes, 1);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t size = std::min<std::size_t>(faults_.Draw(1, maxChunk), bytes.size() - at);
+        const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+        output_.push_back({TelegramBytes(first, first + static_cast<std::ptrdiff_t>(size)), readyAt, true});
+        at += size;
+    }
+}
+
+void SimulatedDeviceFamily::SendDuePrompts() {
+    const std::uint32_t period = config_.prompts.periodMs;
+    if (period == 0) {
+        return;
+    }
+    const MsTime now = clock_.Now();
+    for (int sent = 0; MsReached(now, nextPromptAt_); ++sent) {
+        if (sent == kMaxPromptBacklog) {
+            nextPromptAt_ = now + period;
+            break;
+        }
+        Send(config_.prompts.kind == PromptKind::Memory ? MemoryPrompt(SimulatedController::kAddress)
+                                                        : ParameterPrompt(SimulatedController::kAddress),
+             nextPromptAt_, false);
+        ++promptsSent_;
+        nextPromptAt_ += period;
+    }
+}
+
+std::int64_t SimulatedDeviceFamily::Available() {
+    SendDuePrompts();
+    if (!lineSettingsMatch_) {
+        DiscardOutput();
+        return 0;
+    }
+    const MsTime now = clock_.Now();
+    std::int64_t count = 0;
+    std::size_t skip = frontOffset_;
+    for (const Segment& segment : output_) {
+        if (!MsReached(now, segment.readyAt)) {
+            break;
+        }
+        count += static_cast<std::int64_t>(segment.bytes.size() - skip);
+        skip = 0;
+        if (segment.endsChunk) {
+            break;
+        }
+    }
+    return count;
+}
+
+std::int64_t SimulatedDeviceFamily::Read(std::uint8_t* into, std::int64_t maxSize) {
+    const std::int64_t wanted = std::min(maxSize, Available());
+    std::int64_t copied = 0;
+    while (copied < wanted) {
+        const TelegramBytes& front = output_.front().bytes;
+        const std::size_t take =
+            std::min<std::size_t>(static_cast<std::size_t>(wanted - copied), front.size() - frontOffset_);
+        std::copy_n(front.begin() + static_cast<std::ptrdiff_t>(frontOffset_), take, into + copied);
+        copied += static_cast<std::int64_t>(take);
+        frontOffset_ += take;
+        if (frontOffset_ == front.size()) {
+            output_.pop_front();
+            frontOffset_ = 0;
+        }
+    }
+    return copied;
+}
+
+void SimulatedDeviceFamily::LinkDropped() {
+    assembler_.Reset();
+    output_.clear();
+    frontOffset_ = 0;
+    modemLinkUnit_.LinkDropped();
+}
+
+void SimulatedDeviceFamily::DiscardOutput() {
+    SendDuePrompts();
+    output_.clear();
+    frontOffset_ = 0;
+}

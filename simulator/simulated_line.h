@@ -1,0 +1,34 @@
+#pragma once
+
+#include "serial/millisecond_clock.h"
+#include "serial/port_backend.h"
+#include "serial/serial_types.h"
+
+#include <cstdint>
+#include <span>
+
+// What a simulated serial port is plugged into: the device family directly, or a modem in front of it.
+// Everything happens when it is asked: bytes the PC sends are handled as they are handed over, and what
+// falls due with time (a late reply, a prompt, a dial outcome) is produced when the line is next looked
+// at, against the line's clock. Single-threaded.
+class SimulatedLine {
+public:
+    virtual ~SimulatedLine() = default;
+
+    // The clock the whole simulated world runs on.
+    virtual const MillisecondClock& Clock() const = 0;
+
+    // The PC's port was set to these line settings.
+    virtual void ApplyPortSettings(const PortLineSettings& settings) = 0;
+    // Bytes from the PC.
+    virtual void Receive(std::span<const std::uint8_t> bytes) = 0;
+    // Bytes for the PC that can be read now. A read never crosses the end of a piece the line sends
+    // separately, so a caller that reads all it is offered gets one piece per read.
+    virtual std::int64_t Available() = 0;
+    virtual std::int64_t Read(std::uint8_t* into, std::int64_t maxSize) = 0;
+
+    virtual void SetDtr(bool on) = 0;
+    virtual void SetRts(bool on) = 0;
+    // CTS, DSR, RING and CD as the PC's port sees them.
+    virtual TLineStatus Lines() = 0;
+};

@@ -1,0 +1,170 @@
+#include "simulator/simulator_port_backend.h"
+
+#include <algorithm>
+#include <vector>
+
+SimulatorPortBackend::SimulatorPortBackend(std::shared_ptr<SimulatedLine> line, LinePacing pacing)
+    : line_(std::move(line)), pacing_(pacing), toDevices_(line_->Clock()), toPc_(line_->Clock()) {}
+
+SimulatorPortBackend::~SimulatorPortBackend() { Close(); }
+
+bool SimulatorPortBackend::Open() {
+    open_ = true;
+    return true;
+}
+
+void SimulatorPortBackend::Close() {
+    if (!open_) {
+        return;
+    }
+    Pump();
+    line_->SetDtr(false);
+    line_->SetRts(false);
+    toDevices_.Clear();
+    toPc_.Clear();
+    open_ = false;
+}
+
+bool SimulatorPortBackend::ApplySettings(const PortLineSettings& settings) {
+    if (!open_) {
+        return false;
+    }
+    Pump();
+    outQueueSize_ = settings.outQueueSize;
+    if (pacing_ == LinePacing::LineRate) {
+        toDevices_.SetBaud(settings.baudRate);
+        toPc_.SetBaud(settings.baudRate);
+    }
+    line_->ApplyPortSettings(settings);
+    line_->SetRts(settings.hwFlow != hfNONE);
+    line_->SetDtr(settings.dtrOnOpen);
+    return true;
+}
+
+bool SimulatorPortBackend::Flush(bool input, bool output) {
+    if (!open_) {
+        return false;
+    }
+    Pump();
+    if (input) {
+        // Only what has arrived is thrown away; bytes still on the line come in afterwards.
+        if (pacing_ == LinePacing::LineRate) {
+            toPc_.Take(toPc_.Ready());
+        } else {
+            std::vector<std::uint8_t> discarded;
+            while (const std::int64_t waiting = line_->Available()) {
+                discarded.resize(static_cast<std::size_t>(waiting));
+                if (line_->Read(discarded.data(), waiting) <= 0) {
+                    break;
+                }
+            }
+        }
+    }
+    if (output) {
+        toDevices_.Clear();
+    }
+    return true;
+}
+
+std::int64_t SimulatorPortBackend::BytesWaiting() {
+    if (!open_) {
+        return 0;
+    }
+    Pump();
+    return pacing_ == LinePacing::LineRate ? static_cast<std::int64_t>(toPc_.Ready()) : line_->Available();
+}
+
+std::int64_t SimulatorPortBackend::OutputQueued() {
+    if (!open_) {
+        return 0;
+    }
+    Pump();
+    return static_cast<std::int64_t>(toDevices_.Queued());
+}
+
+std::int64_t SimulatorPortBackend::Read(std::uint8_t* into, std::int64_t maxSize) {
+    if (!open_ || maxSize <= 0) {
+        return 0;
+    }
+    Pump();
+    if (pacing_ == LinePacing::Instant) {
+        return line_->Read(into, maxSize);
+    }
+    const std::vector<std::uint8_t> taken = toPc_.Take(static_cast<std::size_t>(maxSize));
+    std::ranges::copy(taken, into);
+    return static_cast<std::int64_t>(taken.size());
+}
+
+std::int64_t SimulatorPortBackend::Write(const std::uint8_t* data, std::int64_t size) {
+    if (!open_ || size <= 0) {
+        return 0;
+    }
+    if (pacing_ == LinePacing::Instant) {
+        line_->Receive(std::span(data, static_cast<std::size_t>(size)));
+        return size;
+    }
+    Pump();
+    const std::int64_t room =
+        std::max<std::int64_t>(0, static_cast<std::int64_t>(outQueueSize_) - static_cast<std::int64_t>(toDevices_.Queued()));
+    const std::int64_t accepted = std::min(size, room);
+    toDevices_.Push(std::span(data, static_cast<std::size_t>(accepted)));
+    return accepted;
+}
+
+bool SimulatorPortBackend::SetDtr(bool on) {
+    if (!open_) {
+        return false;
+    }
+    Pump();
+    line_->SetDtr(on);
+    return true;
+}
+
+bool SimulatorPortBackend::SetRts(bool on) {
+    if (!open_) {
+        return false;
+    }
+    Pump();
+    line_->SetRts(on);
+    return true;
+}
+
+TLineStatus SimulatorPortBackend::ModemLines() {
+    if (!open_) {
+        return 0;
+    }
+    Pump();
+    return line_->Lines();
+}
+
+void SimulatorPortBackend::Pump() {
+    if (pacing_ != LinePacing::LineRate) {
+        return;
+    }
+    const std::vector<std::uint8_t> arrived = toDevices_.Take(toDevices_.Ready());
+    if (!arrived.empty()) {
+        line_->Receive(arrived);
+    }
+    std::vector<std::uint8_t> sent;
+    while (const std::int64_t waiting = line_->Available()) {
+        sent.resize(static_cast<std::size_t>(waiting));
+        const std::int64_t got = line_->Read(sent.data(), waiting);
+        if (got <= 0) {
+            break;
+        }
+        toPc_.Push(std::span(sent.data(), static_cast<std::size_t>(got)));
+    }
+}
+
+std::unique_ptr<PortBackend> MakeSimulatorBackend(std::shared_ptr<SimulatedLine> line, LinePacing pacing) {
+    return std::make_unique<SimulatorPortBackend>(std::move(line), pacing);
+}
+
+PortBackendFactory SimulatorPortFactory(std::shared_ptr<SimulatedDeviceFamily> family, bool withModem,
+                                        LinePacing pacing, const HayesModemConfig& modemConfig) {
+    std::shared_ptr<SimulatedLine> line = family;
+    if (withModem) {
+        line = std::make_shared<SimulatedHayesModem>(family, modemConfig);
+    }
+    return [line, pacing](const QString&) { return MakeSimulatorBackend(line, pacing); };
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "serial/port_backend.h"
+#include "simulator/hayes_modem.h"
+#include "simulator/line_pacer.h"
+#include "simulator/simulated_device_family.h"
+#include "simulator/simulated_line.h"
+
+#include <memory>
+
+enum class LinePacing {
+    // Bytes reach the other end as soon as they are handed over: tests run at full speed, and what a
+    // reply's timing depends on is the line's own clock.
+    Instant,
+    // Bytes cross at the port's bit rate, 10 bits a byte, both ways, against the line's clock.
+    LineRate,
+};
+
+// A serial port with the simulated line behind it, for TSerialPortDriver. Opening always succeeds and
+// there is no system handle. Like the platform's port, every settings call drives DTR from the
+// open-time setting and RTS on unless flow control is off altogether; closing drops both.
+class SimulatorPortBackend final : public PortBackend {
+public:
+    SimulatorPortBackend(std::shared_ptr<SimulatedLine> line, LinePacing pacing);
+    ~SimulatorPortBackend() override;
+    SimulatorPortBackend(const SimulatorPortBackend&) = delete;
+    SimulatorPortBackend& operator=(const SimulatorPortBackend&) = delete;
+
+    bool Open() override;
+    void Close() override;
+    PortOpenError OpenError() const override { return PortOpenError::None; }
+    QString OpenErrorText() const override { return {}; }
+
+    bool ApplySettings(const PortLineSettings& settings) override;
+    bool Flush(bool input, bool output) override;
+
+    std::int64_t BytesWaiting() override;
+    std::int64_t OutputQueued() override;
+    std::int64_t Read(std::uint8_t* into, std::int64_t maxSize) override;
+    std::int64_t Write(const std::uint8_t* data, std::int64_t size) override;
+
+    bool SetDtr(bool on) override;
+    bool SetRts(bool on) override;
+    TLineStatus ModemLines() override;
+    std::intptr_t Handle() const override { return -1; }
+
+private:
+    // Moves whatever has finished crossing the line since the last call.
+    void Pump();
+
+    std::shared_ptr<SimulatedLine> line_;
+    LinePacing pacing_;
+    LinePacer toDevices_;
+    LinePacer toPc_;
+    std::uint32_t outQueueSize_ = PortLineSettings{}.outQueueSize;
+    bool open_ = false;
+};
+
+std::unique_ptr<PortBackend> MakeSimulatorBackend(std::shared_ptr<SimulatedLine> line,
+                                                  LinePacing pacing = LinePacing::LineRate);
+
+// The backend factory for a port mapped to the simulator: every open of the port reaches the same family,
+// directly or through one modem that lives as long as the factory.
+PortBackendFactory SimulatorPortFactory(std::shared_ptr<SimulatedDeviceFamily> family, bool withModem,
+                                        LinePacing pacing = LinePacing::LineRate,
+                                        const HayesModemConfig& modemConfig = {});
