@@ -76,12 +76,20 @@ bool SameName(const QByteArray& stored, const QString& wanted) {
     return Cp1250ToUnicode(stored).compare(wanted.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
+bool IsQuoted(const QString& value) {
+    return value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+           value.back() == value.front();
+}
+
 QString Unquoted(const QString& value) {
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-        value.back() == value.front()) {
-        return value.mid(1, value.size() - 2);
-    }
-    return value;
+    return IsQuoted(value) ? value.mid(1, value.size() - 2) : value;
+}
+
+// Blanks around a value, or quotes enclosing it, would be lost on reading; quoted, the value reads back as
+// it was written, here and by Windows alike.
+QByteArray StoredValue(const QString& value) {
+    const QByteArray bytes = UnicodeToCp1250(value);
+    return value != value.trimmed() || IsQuoted(value) ? '"' + bytes + '"' : bytes;
 }
 
 bool HasLineBreak(const QString& text) {
@@ -141,7 +149,8 @@ std::optional<QByteArray> WithIniValue(const QByteArray& content, const QString&
     }
     std::vector<Line> lines = SplitLines(content);
     const QByteArray lineEnd = LineEndOf(lines);
-    const QByteArray keyLine = UnicodeToCp1250(key.trimmed()) + kKeyValueSeparator + UnicodeToCp1250(value);
+    const QByteArray stored = StoredValue(value);
+    const QByteArray keyLine = UnicodeToCp1250(key.trimmed()) + kKeyValueSeparator + stored;
 
     std::optional<std::size_t> insertAfter; // the section header or its last key line
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -155,7 +164,7 @@ std::optional<QByteArray> WithIniValue(const QByteArray& content, const QString&
             }
         } else if (parsed.kind == LineKind::Key && insertAfter) {
             if (SameName(parsed.name, key)) {
-                lines[i].text = WithValueReplaced(lines[i].text, UnicodeToCp1250(value));
+                lines[i].text = WithValueReplaced(lines[i].text, stored);
                 return JoinLines(lines);
             }
             insertAfter = i;

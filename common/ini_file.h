@@ -11,7 +11,8 @@
 // - the first matching section and, within it, the first matching key count; later duplicates are kept but
 //   never read or written;
 // - lines starting with ";" are comments; lines that are neither a section, a key nor a comment are kept;
-// - a value enclosed in matching single or double quotes is read without them;
+// - a value enclosed in matching single or double quotes is read without them; a value that would not read
+//   back as written (blanks around it, or quotes of its own) is stored in double quotes;
 // - a write changes the value of one line (or adds a line, or a section and a line) and keeps every other
 //   byte, line ends included; new lines take the file's line end, CR LF for a new file;
 // - values are stored in code page 1250.
