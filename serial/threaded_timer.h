@@ -50,6 +50,7 @@ public:
 
     static constexpr std::uint16_t kDefaultIntervalMs = 1000;
 
+    // The clock is read on the worker thread too, and must outlive the timer.
     explicit TThreadedTimer(QObject* owner = nullptr,
                             const MillisecondClock& clock = MillisecondClock::System());
     ~TThreadedTimer() override;
