@@ -1,0 +1,109 @@
+#pragma once
+
+#include "protocol/receive_dispatch.h"
+#include "simulator/manual_clock.h"
+#include "simulator/simulated_device_family.h"
+#include "simulator/simulator_port_backend.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/recording_main_window.h"
+#include "update/firmware_update.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// The tool's engine, dispatch and firmware update on a port with the simulated device family behind it,
+// everything on one manual clock. The rig plays the window's timers: a send tick every 350 ms in "Dle PC",
+// or nothing but the port's polling in "Dle výzvy", where the controller's prompts move the queue.
+class UpdateRig {
+public:
+    static constexpr std::uint32_t kSendTickMs = 350;
+    static constexpr std::uint32_t kPollMs = 80;
+
+    UpdateRig(const FamilyConfig& config, int packetLength)
+        : family(std::make_shared<SimulatedDeviceFamily>(config, clock)), update(engine, window, packetLength) {
+        EnsureQtApp();
+        engine.Driver().SetBackendFactory(SimulatorPortFactory(family, false, LinePacing::Instant));
+        engine.SetTransmitLineControl(false);
+        engine.SetReceiveHandler([this](TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size) {
+            dispatch.TelegramReceiveData(sender, data, size);
+        });
+        dispatch.SetControllerReplyHandler([this](auto t) { update.HandleControllerReply(t); });
+        dispatch.SetExpanderReplyHandler([this](auto t) { update.HandleExpanderReply(t); });
+        engine.OpenPortAt(TKomunikace::kDirectBaud);
+        engine.SetSendWindow(0, 65535);
+    }
+
+    QString WriteImage(const QByteArray& bytes) {
+        const QString path = dir.filePath(QStringLiteral("image%1.enc").arg(images++));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+
+    void ChooseImage(const QByteArray& bytes) {
+        window.fileAnswer = WriteImage(bytes);
+        update.Btn_SouborClick();
+    }
+
+    // "Dle PC": one send step per tick, the port polled between ticks.
+    bool RunByPcTicks(int maxTicks = 5000) {
+        while (update.WriteRunning() && maxTicks-- > 0) {
+            PcTick();
+        }
+        return !update.WriteRunning();
+    }
+    void PcTick() {
+        clock.Advance(kSendTickMs / 2);
+        PollAll();
+        clock.Advance(kSendTickMs - kSendTickMs / 2);
+        engine.SendStep();
+        PollAll();
+    }
+
+    // Polls as often as it takes to read everything that has arrived. A reply split into pieces is offered
+    // one piece per read; a real port would be polled several times while those pieces trickle in.
+    void PollAll() {
+        int polls = 0;
+        do {
+            engine.Driver().Poll();
+        } while (family->Available() > 0 && ++polls < 10000);
+    }
+
+    // "Dle výzvy": only the controller's prompts make the tool transmit.
+    bool RunByPrompts(int maxPolls = 50000) {
+        while (update.WriteRunning() && maxPolls-- > 0) {
+            clock.Advance(kPollMs);
+            PollAll();
+        }
+        return !update.WriteRunning();
+    }
+
+    // Until the queue is empty, by send ticks (info reads and commands outside a run).
+    bool DrainByPcTicks(int maxTicks = 500) {
+        while (engine.TelegramCount() > 0 && maxTicks-- > 0) {
+            PcTick();
+        }
+        return engine.TelegramCount() == 0;
+    }
+
+    ManualClock clock{1000};
+    std::shared_ptr<SimulatedDeviceFamily> family;
+    TKomunikace engine{clock};
+    TReceiveDispatch dispatch{engine};
+    RecordingMainWindow window;
+    TFirmwareUpdate update;
+    QTemporaryDir dir;
+    int images = 0;
+};
+
+// An image of the given number of pages whose bytes differ from page to page and position to position.
+inline QByteArray TestImage(int pages, int seed = 1) {
+    QByteArray bytes(pages * 256, 0);
+    for (int i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>((i * 31 + seed * 17 + (i >> 8) * 7) & 0xFF);
+    }
+    return bytes;
+}

@@ -1,0 +1,320 @@
+#include "tests/e2e/update_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// What the firmware area must hold after a run, worked out from the image alone: image pages 1 ... N-1
+// first, then page 0, then the parity page, each 260 bytes with its trailer (index, last-page flag, 16-bit
+// sum that makes page, index, flag and sum add up to 0).
+Bytes ExpectedFirmware(const QByteArray& image) {
+    const int n = static_cast<int>(image.size() / 256);
+    std::vector<Bytes> pages;
+    Bytes parity(256, 0);
+    for (int p = 0; p < n; ++p) {
+        pages.emplace_back(image.begin() + p * 256, image.begin() + (p + 1) * 256);
+        for (int i = 0; i < 256; ++i) {
+            parity[static_cast<std::size_t>(i)] ^= pages.back()[static_cast<std::size_t>(i)];
+        }
+    }
+    pages.push_back(parity);
+    const int count = n + 1;
+    Bytes area;
+    for (int slot = 0; slot < count; ++slot) {
+        const int p = slot < n - 1 ? slot + 1 : (slot == n - 1 ? 0 : n);
+        Bytes bytes = pages[static_cast<std::size_t>(p)];
+        bytes.push_back(static_cast<std::uint8_t>(p));
+        bytes.push_back(p == count - 1 ? 1 : 0);
+        unsigned sum = 0;
+        for (std::uint8_t b : bytes) {
+            sum += b;
+        }
+        const auto check = static_cast<std::uint16_t>(0x10000 - (sum & 0xFFFF));
+        bytes.push_back(static_cast<std::uint8_t>(check));
+        bytes.push_back(static_cast<std::uint8_t>(check >> 8));
+        area.insert(area.end(), bytes.begin(), bytes.end());
+    }
+    return area;
+}
+
+Bytes FirmwareOf(const FirmwareArea& area) {
+    return Bytes(area.Bytes().begin(), area.Bytes().begin() + static_cast<std::ptrdiff_t>(area.UsedLength()));
+}
+
+// The log of a run without mismatches, worked out from the layout rules.
+QStringList ExpectedLog(int imagePages, int packetLength) {
+    const int count = imagePages + 1;
+    const int perPage = 260 / packetLength;
+    const int rows = packetLength / 26;
+    const auto address = [&](int p, int s) {
+        const int slot = p == 0 ? count - 2 : (p == count - 1 ? count - 1 : p - 1);
+        return rows * (slot * perPage + s);
+    };
+    QStringList log{QStringLiteral("Zahájen zápis programu do regulátoru")};
+    for (int p = 0; p < count; ++p) {
+        for (int s = 0; s < perPage; ++s) {
+            log << QStringLiteral("potvrzeni zapisu:%1 %2 %3").arg(address(p, s)).arg(p).arg(s);
+            const int nextP = s + 1 == perPage ? p + 1 : p;
+            const int nextS = s + 1 == perPage ? 0 : s + 1;
+            if (nextP < count) {
+                log << QStringLiteral("dalsi zapis:%1 %2 %3").arg(address(p, s)).arg(nextP).arg(nextS);
+            }
+        }
+    }
+    log << QStringLiteral("Zápis programu do regulátoru úspěšně dokončen");
+    return log;
+}
+
+struct RunCase {
+    int packetLength;
+    int pages;
+    bool verify;
+    bool byPrompts;
+};
+
+std::string Name(const RunCase& c) {
+    return "L" + std::to_string(c.packetLength) + "_" + std::to_string(c.pages) + "pages_" +
+           (c.verify ? "verify" : "noverify") + (c.byPrompts ? "_prompts" : "_pctick");
+}
+
+class ControllerRun : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(ControllerRun, TheDeviceEndsWithExactlyTheImage) {
+    const RunCase c = GetParam();
+    FamilyConfig config;
+    if (c.byPrompts) {
+        config.prompts = {250, PromptKind::Memory};
+    }
+    UpdateRig rig(config, c.packetLength);
+    const QByteArray image = TestImage(c.pages);
+    rig.ChooseImage(image);
+    rig.window.checked[Control::Chk_VerifikujZapis] = c.verify;
+    rig.update.Btn_ZapsatProgramClick();
+    ASSERT_TRUE(c.byPrompts ? rig.RunByPrompts() : rig.RunByPcTicks());
+
+    EXPECT_EQ(FirmwareOf(rig.family->Controller().Firmware()), ExpectedFirmware(image));
+    EXPECT_EQ(rig.window.log, ExpectedLog(c.pages, c.packetLength));
+    EXPECT_EQ(rig.window.BoxTexts(), QStringList{"Program byl úpěšně nahrán do regulátoru!"});
+    const int subPages = 260 / c.packetLength * (c.pages + 1);
+    EXPECT_EQ(rig.window.gaugeMax, subPages + 4);
+    EXPECT_EQ(rig.window.gaugeProgress, subPages + 1);
+    EXPECT_FALSE(rig.window.IsVisible(Control::Gau_Prubeh));
+    EXPECT_TRUE(rig.window.IsEnabled(Control::Btn_ZapsatProgram));
+    EXPECT_FALSE(rig.window.IsEnabled(Control::Btn_Prerusit));
+
+    const auto& heard = rig.family->Controller().Received();
+    const auto reads = std::count_if(heard.begin(), heard.end(), [](const TelegramBytes& t) {
+        const auto v = DecodeMemoryTelegram(t);
+        return v && v->group == wire::kGroupMemory && !v->dataFlag;
+    });
+    EXPECT_EQ(reads > 0, c.verify) << "read-backs happen exactly when verification is on";
+}
+
+std::vector<RunCase> AllRunCases() {
+    std::vector<RunCase> cases;
+    for (int length : {26, 52, 130}) {
+        for (int pages : {1, 2, 10}) {
+            for (bool verify : {false, true}) {
+                for (bool byPrompts : {false, true}) {
+                    cases.push_back({length, pages, verify, byPrompts});
+                }
+            }
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ControllerRun, ::testing::ValuesIn(AllRunCases()),
+                         [](const auto& info) { return Name(info.param); });
+
+TEST(ExpanderRun, TheChainFillsTheLabelsAndNothingIsReadBack) {
+    FamilyConfig config;
+    config.SetExpandersPresent({3});
+    UpdateRig rig(config, 130);
+    const QByteArray image = TestImage(2);
+    rig.ChooseImage(image);
+    rig.window.devicePosition = 3;
+    rig.update.Btn_ZapsatProgramClick();
+    ASSERT_TRUE(rig.RunByPcTicks());
+
+    const SimulatedExpander* expander = rig.family->Expander(34);
+    ASSERT_NE(expander, nullptr);
+    EXPECT_EQ(FirmwareOf(expander->Firmware()), ExpectedFirmware(image));
+    EXPECT_EQ(rig.window.InfoLabelText(InfoLabel::Software), QStringLiteral("ZRN350 SW 1.17"));
+    EXPECT_EQ(rig.window.InfoLabelText(InfoLabel::IdZarizeni), QStringLiteral("ZRN350 - 3"));
+    EXPECT_EQ(rig.window.InfoLabelText(InfoLabel::VyrobniCislo), QStringLiteral("ZRN350-2024000003"));
+    EXPECT_EQ(rig.window.InfoLabelText(InfoLabel::DatumVyroby), QStringLiteral("2024-03-13"));
+    for (const TelegramBytes& t : expander->Received()) {
+        const auto v = DecodeMemoryTelegram(t);
+        EXPECT_FALSE(v->address < 0x400000 && !v->dataFlag) << "an expander was read back";
+    }
+    EXPECT_EQ(rig.window.gaugeProgress, 2 * 3);
+    EXPECT_EQ(rig.window.log, ExpectedLog(2, 130));
+}
+
+// --- Faults ---
+
+struct FaultCase {
+    const char* name;
+    void (*configure)(FaultConfig&);
+};
+
+class RunUnderFaults : public ::testing::TestWithParam<std::tuple<FaultCase, unsigned>> {};
+
+TEST_P(RunUnderFaults, TheFirmwareAreaIsStillExact) {
+    const auto& [fault, seed] = GetParam();
+    FamilyConfig config;
+    config.faults.seed = seed;
+    fault.configure(config.faults);
+    for (bool verify : {true, false}) {
+        UpdateRig rig(config, 52);
+        const QByteArray image = TestImage(3, static_cast<int>(seed));
+        rig.ChooseImage(image);
+        rig.window.checked[Control::Chk_VerifikujZapis] = verify;
+        rig.update.Btn_ZapsatProgramClick();
+        ASSERT_TRUE(rig.RunByPcTicks()) << fault.name << " seed " << seed;
+        EXPECT_EQ(FirmwareOf(rig.family->Controller().Firmware()), ExpectedFirmware(image)) << fault.name;
+        EXPECT_EQ(rig.window.BoxTexts(), QStringList{"Program byl úpěšně nahrán do regulátoru!"}) << fault.name;
+        EXPECT_EQ(rig.window.log.back(), QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"));
+    }
+}
+
+const FaultCase kFaults[] = {
+    {"drop", [](FaultConfig& f) { f.dropRequest = FaultRule::WithProbability(0.3); }},
+    {"duplicate", [](FaultConfig& f) { f.duplicateReply = FaultRule::WithProbability(0.5); }},
+    {"late", [](FaultConfig& f) { f.lateReply = FaultRule::WithProbability(0.3); }},
+    {"corrupt", [](FaultConfig& f) { f.corruptByte = FaultRule::WithProbability(0.3); }},
+    {"garbage", [](FaultConfig& f) { f.insertGarbage = FaultRule::WithProbability(0.5); }},
+    {"split", [](FaultConfig& f) { f.splitReply = FaultRule::WithProbability(0.7); }},
+    {"all",
+     [](FaultConfig& f) {
+         f.dropRequest = FaultRule::WithProbability(0.15);
+         f.duplicateReply = FaultRule::WithProbability(0.2);
+         f.lateReply = FaultRule::WithProbability(0.15);
+         f.corruptByte = FaultRule::WithProbability(0.15);
+         f.insertGarbage = FaultRule::WithProbability(0.2);
+         f.splitReply = FaultRule::WithProbability(0.3);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, RunUnderFaults, ::testing::Combine(::testing::ValuesIn(kFaults), ::testing::Values(1u, 2u, 3u)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_seed" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+// --- Cancel and repeated runs ---
+
+TEST(CancelAndRepeat, ACancelledRunIgnoresLateRepliesAndASecondRunCompletes) {
+    for (bool duringVerify : {false, true}) {
+        FamilyConfig config;
+        config.faults.lateReply = FaultRule::Always();
+        UpdateRig rig(config, 130);
+        rig.ChooseImage(TestImage(2));
+        rig.update.Btn_ZapsatProgramClick();
+        while (rig.update.WritePage() == 0 && rig.update.WriteSubPage() < (duringVerify ? 1 : 1)) {
+            rig.PcTick();
+        }
+        rig.update.Btn_PrerusitClick();
+        EXPECT_EQ(rig.window.log.back(), QStringLiteral("Zápis programu do regulátoru přerušen uživatelem"));
+        const QStringList logAtCancel = rig.window.log;
+        for (int i = 0; i < 10; ++i) {
+            rig.PcTick(); // late replies arrive now
+        }
+        EXPECT_EQ(rig.window.log, logAtCancel);
+        EXPECT_EQ(rig.engine.TelegramCount(), 0);
+
+        rig.family->Faults(); // the second run on the same line, without reopening the port
+        rig.update.Btn_ZapsatProgramClick();
+        ASSERT_TRUE(rig.RunByPcTicks());
+        EXPECT_EQ(rig.window.log.back(), QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"));
+    }
+}
+
+TEST(CancelAndRepeat, ASecondRunAfterACompletedOneCompletes) {
+    FamilyConfig config;
+    UpdateRig rig(config, 130);
+    rig.ChooseImage(TestImage(1));
+    rig.update.Btn_ZapsatProgramClick();
+    ASSERT_TRUE(rig.RunByPcTicks());
+    const QByteArray second = TestImage(2, 9);
+    rig.ChooseImage(second);
+    rig.update.Btn_ZapsatProgramClick();
+    ASSERT_TRUE(rig.RunByPcTicks());
+    EXPECT_EQ(FirmwareOf(rig.family->Controller().Firmware()), ExpectedFirmware(second));
+    EXPECT_EQ(rig.window.BoxTexts().size(), 2);
+}
+
+TEST(CancelAndRepeat, ChangingTheDeviceDuringARunKeepsItsTarget) {
+    FamilyConfig config;
+    config.SetExpandersPresent({1, 2});
+    UpdateRig rig(config, 130);
+    const QByteArray image = TestImage(1);
+    rig.ChooseImage(image);
+    rig.window.devicePosition = 1;
+    rig.update.Btn_ZapsatProgramClick();
+    rig.PcTick();
+    rig.window.devicePosition = 2;
+    ASSERT_TRUE(rig.RunByPcTicks());
+    EXPECT_EQ(FirmwareOf(rig.family->Expander(32)->Firmware()), ExpectedFirmware(image));
+    EXPECT_EQ(rig.family->Expander(33)->Firmware().UsedLength(), 0u);
+}
+
+// --- Identification and the update start ---
+
+TEST(DeviceInfo, AnInfoOnlyChainEndsWithTheButtonsBackAndADuplicatedDateStartsNothing) {
+    FamilyConfig config;
+    config.SetExpandersPresent({3});
+    config.faults.duplicateReply = FaultRule::Always();
+    UpdateRig rig(config, 130);
+    rig.window.devicePosition = 3;
+    rig.update.Btn_NactiInfoClick();
+    EXPECT_EQ(rig.engine.Queue().front()[1], 34);
+    ASSERT_TRUE(rig.DrainByPcTicks());
+    for (int i = 0; i < 5; ++i) {
+        rig.PcTick();
+    }
+    EXPECT_EQ(rig.window.InfoLabelText(InfoLabel::DatumVyroby), QStringLiteral("2024-03-13"));
+    EXPECT_TRUE(rig.window.IsEnabled(Control::Btn_ZapsatProgram));
+    EXPECT_TRUE(rig.window.log.isEmpty()) << "no write may start";
+    EXPECT_EQ(rig.family->Expander(34)->Firmware().WriteCount(), 0u);
+}
+
+TEST(DeviceInfo, UpdateStartWithYesStartsTheProgramAndWithNoSendsNothing) {
+    FamilyConfig config;
+    config.SetExpandersPresent({2});
+    UpdateRig rig(config, 130);
+    rig.window.devicePosition = 2;
+    rig.window.confirmAnswers = {false};
+    rig.update.Btn_SpustitUpdateClick();
+    EXPECT_EQ(rig.engine.TelegramCount(), 0);
+
+    rig.window.confirmAnswers = {true};
+    rig.update.Btn_SpustitUpdateClick();
+    ASSERT_TRUE(rig.DrainByPcTicks());
+    const SimulatedExpander* expander = rig.family->Expander(33);
+    EXPECT_EQ(expander->UpdateStarts(), 1);
+    const DeviceCommand& command = expander->Commands().back();
+    EXPECT_EQ(std::string(command.data.begin(), command.data.end()), "000002UpDate");
+    EXPECT_EQ(rig.window.BoxTexts().back(), QStringLiteral("Update programu spuštěn"));
+}
+
+TEST(DeviceInfo, AShortSerialNumberSendsNoUpdateStart) {
+    FamilyConfig config;
+    config.SetExpandersPresent({2});
+    config.expanders[1].serialNumberText = "ZRN-12";
+    UpdateRig rig(config, 130);
+    rig.window.devicePosition = 2;
+    rig.window.confirmAnswers = {true};
+    rig.update.Btn_SpustitUpdateClick();
+    ASSERT_TRUE(rig.DrainByPcTicks());
+    EXPECT_EQ(rig.family->Expander(33)->UpdateStarts(), 0);
+    EXPECT_EQ(rig.window.BoxTexts().back(), QStringLiteral("Výrobní číslo zařízení je příliš krátké!"));
+    EXPECT_TRUE(rig.window.IsEnabled(Control::Btn_Soubor));
+}
+
+} // namespace
