@@ -1,0 +1,24 @@
+#pragma once
+
+#include "common/main_window_interface.h"
+
+#include <QString>
+
+// Every modal box and the file dialog of the main window go through here, so the window's logic can run
+// where nobody answers a box: tests hand in a recorder, the program the Qt dialogs.
+class DialogPresenter {
+public:
+    virtual ~DialogPresenter() = default;
+
+    // A box with an OK button, captioned by its kind: "Varování", "Chyba", "Informace", or the application
+    // title for a plain box.
+    virtual void Show(BoxKind kind, const QString& text) = 0;
+    // A warning box with "&Yes" and "&No": true only for Yes.
+    virtual bool Confirm(const QString& text) = 0;
+
+    // The file-open dialog. `filter` is in Qt's form ("Images (*.enc);;All (*)"), its first entry
+    // preselected; `defaultSuffix` is added to a typed name without one. The chosen path, or empty when the
+    // operator cancelled.
+    virtual QString AskForFile(const QString& filter, const QString& startFolder,
+                               const QString& defaultSuffix) = 0;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// The keys of KDT350Update.ini that the main window reads at creation and writes back at close, with their
+// defaults. The modem and password keys belong to the subsystems that use them.
+namespace main_config {
+
+inline constexpr char kIniFileName[] = "KDT350Update.ini";
+
+inline const QString kKomunikace = QStringLiteral("Komunikace");
+inline const QString kDelkaPaketu = QStringLiteral("DelkaPaketu"); // read only
+inline constexpr int kDefaultPacketLength = 130;
+
+inline const QString kComPort = QStringLiteral("ComPort");
+inline const QString kCislo = QStringLiteral("Cislo");
+inline constexpr int kDefaultComPort = 1;
+
+inline const QString kModem = QStringLiteral("Modem");
+inline const QString kPouzit = QStringLiteral("Pouzit");
+inline constexpr bool kDefaultUseModem = false;
+
+inline const QString kProgram = QStringLiteral("Program");
+inline const QString kCekejNaVyzvu = QStringLiteral("Cekej na vyzvu");
+inline constexpr int kDefaultSendingMode = 0;
+inline const QString kAdresar = QStringLiteral("Adresar"); // default: the program folder
+inline const QString kZarizeni = QStringLiteral("Zarizeni");
+inline constexpr int kDefaultDevicePosition = 0;
+
+} // namespace main_config

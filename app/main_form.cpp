@@ -1,0 +1,521 @@
+#include "app/main_form.h"
+
+#include "app/main_configuration.h"
+#include "app/main_window_texts.h"
+#include "app/port_open_failure.h"
+#include "app/program_port_backends.h"
+#include "common/funkce.h"
+#include "common/operation_log.h"
+#include "serial/com_port_names.h"
+#include "serial/configured_port_path.h"
+#include "update/device_table.h"
+#include "update/page_layout.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QScreen>
+
+namespace {
+
+constexpr std::uint16_t kSendTimerIntervalMs = 350;
+constexpr std::uint16_t kModemTimerIntervalMs = 500;
+const QString kImageSuffix = QStringLiteral("enc");
+
+QString WithTrailingSeparator(const QString& folder) {
+    const QString absolute = QDir(folder).absolutePath();
+    return absolute.endsWith(u'/') ? absolute : absolute + u'/';
+}
+
+// The folder part of a path, separator included; empty for a bare file name.
+QString FolderPartOf(const QString& path) {
+    const qsizetype separator = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.left(separator + 1);
+}
+
+} // namespace
+
+TMainForm::TMainForm(const QString& programFolder, DialogPresenter& dialogs, PortBackendFactory portBackends,
+                     QWidget* parent)
+    : QWidget(parent), programFolder_(WithTrailingSeparator(programFolder)), dialogs_(dialogs),
+      portBackends_(std::move(portBackends)), ui_(CreateMainFormControls(*this)) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("KDT350 Update"));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    ConnectControls();
+    FormCreate();
+}
+
+TMainForm::~TMainForm() {
+    if (released_) {
+        return;
+    }
+    if (closeRequested_) {
+        FinishClose();
+        return;
+    }
+    StopTimersAndTerminate();
+    Release();
+}
+
+QString TMainForm::IniFilePath() const {
+    return programFolder_ + QString::fromLatin1(main_config::kIniFileName);
+}
+
+void TMainForm::ConnectControls() {
+    // Only the operator's choices: the program calls these handlers itself where it needs them.
+    connect(ui_.Cmb_ComPort, &QComboBox::activated, this,
+            [this] { RunHandler([this] { Cmb_ComPortChange(); }); });
+    connect(ui_.Cmb_Zarizeni, &QComboBox::activated, this, &TMainForm::Cmb_ZarizeniChange);
+    connect(ui_.Rgp_Odesilani, &TRadioGroup::Clicked, this, &TMainForm::Rgp_OdesilaniClick);
+    connect(ui_.Chk_SpojeniPresModem, &QCheckBox::clicked, this, &TMainForm::Chk_SpojeniPresModemClick);
+    connect(ui_.Led_Prijem, &TLedIndicator::OnTimer, this, &TMainForm::Led_PrijemTimer);
+    connect(ui_.Btn_Soubor, &QPushButton::clicked, this, &TMainForm::Btn_SouborClick);
+    connect(ui_.Btn_ZapsatProgram, &QPushButton::clicked, this, &TMainForm::Btn_ZapsatProgramClick);
+    connect(ui_.Btn_Prerusit, &QPushButton::clicked, this, &TMainForm::Btn_PrerusitClick);
+    connect(ui_.Btn_NactiInfo, &QPushButton::clicked, this, &TMainForm::Btn_NactiInfoClick);
+    connect(ui_.Btn_SpustitUpdate, &QPushButton::clicked, this, &TMainForm::Btn_SpustitUpdateClick);
+    connect(ui_.Btn_Reset, &QPushButton::clicked, this, &TMainForm::Btn_ResetClick);
+    connect(ui_.Btn_Restore, &QPushButton::clicked, this, &TMainForm::Btn_RestoreClick);
+}
+
+// --- Creation ---
+
+void TMainForm::FormCreate() {
+    using namespace main_config;
+    const QString ini = IniFilePath();
+
+    setWindowTitle(main_texts::kCaptionPrefix + main_texts::kVersion);
+
+    Tmr_SendTLG = std::make_unique<TThreadedTimer>();
+    Tmr_SendTLG->OnTimer = [this](TThreadedTimer*) { Tmr_SendTLGTimer(); };
+    Tmr_SendTLG->SetInterval(kSendTimerIntervalMs);
+    Tmr_SendTLG->SetEnabled(true);
+    Tmr_Modem = std::make_unique<TThreadedTimer>();
+    Tmr_Modem->SetThreadPriority(tpNormal);
+    Tmr_Modem->SetInterval(kModemTimerIntervalMs);
+    Tmr_Modem->SetEnabled(true);
+
+    // Only these lengths cut a 260-byte page into whole sub-pages of whole 26-byte rows that fit one
+    // telegram; any other value (0 among them) would divide by zero here or write a wrong image that the run
+    // still reports as written, so it counts as missing.
+    packetLength_ =
+        ReadIniValue(ini, kKomunikace, kDelkaPaketu, TIniValueType::Integer, kDefaultPacketLength).toInt();
+    if (!TPageLayout::IsValidPacketLength(packetLength_)) {
+        packetLength_ = kDefaultPacketLength;
+    }
+    subPagesPerPage_ = TPageLayout::kPageOnWire / packetLength_;
+
+    ui_.Gau_Prubeh->hide();
+    ui_.Label2->hide();
+    ClearInfoLabels();
+
+    ui_.Cmb_Zarizeni->clear();
+    for (int position = 0; position < kDeviceCount; ++position) {
+        ui_.Cmb_Zarizeni->addItem(DeviceAt(position).name);
+    }
+    ui_.Cmb_Zarizeni->setCurrentIndex(0);
+    ui_.Lbl_Soubor->clear();
+
+    CreateEngine();
+
+    ui_.Cmb_ComPort->setCurrentIndex(
+        ReadIniValue(ini, kComPort, kCislo, TIniValueType::Integer, kDefaultComPort).toInt() - 1);
+    baudRate_ = TKomunikace::kDirectBaud;
+    Cmb_ComPortChange();
+
+    ui_.Chk_SpojeniPresModem->setChecked(
+        ReadIniValue(ini, kModem, kPouzit, TIniValueType::Boolean, kDefaultUseModem).toBool());
+    Chk_SpojeniPresModemClick();
+
+    ui_.Rgp_Odesilani->SetItemIndex(
+        ReadIniValue(ini, kProgram, kCekejNaVyzvu, TIniValueType::Integer, kDefaultSendingMode).toInt());
+    Rgp_OdesilaniClick();
+
+    update_->SetStartFolder(
+        ReadIniValue(ini, kProgram, kAdresar, TIniValueType::Text, programFolder_).toString());
+
+    ui_.Btn_ZapsatProgram->setEnabled(false);
+
+    // Every subsystem addresses the device at this position; one outside the list would send a write run
+    // to a bus address no device has, so it counts as missing too.
+    int device =
+        ReadIniValue(ini, kProgram, kZarizeni, TIniValueType::Integer, kDefaultDevicePosition).toInt();
+    if (device < 0 || device >= kDeviceCount) {
+        device = kDefaultDevicePosition;
+    }
+    ui_.Cmb_Zarizeni->setCurrentIndex(device);
+    Cmb_ZarizeniChange();
+
+    ShowInfoCaptions();
+}
+
+void TMainForm::CreateEngine() {
+    engine_ = std::make_unique<TKomunikace>();
+    engine_->Driver().SetBackendFactory(portBackends_ ? portBackends_
+                                                      : ConfiguredPortBackends(IniFilePath()));
+    dispatch_ = std::make_unique<TReceiveDispatch>(*engine_);
+    dispatch_->SetTelegramRoutedHandler([this] { ui_.Led_Prijem->SetValue(true); });
+
+    update_ = std::make_unique<TFirmwareUpdate>(*engine_, *this, packetLength_);
+    dispatch_->SetControllerReplyHandler([this](auto telegram) { update_->HandleControllerReply(telegram); });
+    dispatch_->SetExpanderReplyHandler([this](auto telegram) { update_->HandleExpanderReply(telegram); });
+}
+
+// --- Port, device and sending mode ---
+
+void TMainForm::Cmb_ComPortChange() {
+    if (!engine_) {
+        return;
+    }
+    engine_->ClosePort();
+    engine_->SelectPort(ui_.Cmb_ComPort->currentIndex() + 1);
+    if (!engine_->OpenPortAt(baudRate_)) {
+        ReportPortFailure();
+        return;
+    }
+    dispatch_->SetDiscardFirstChunk();
+    engine_->SetSendWindow(0, 65535);
+    engine_->FlushPort(true, true);
+    engine_->SetReceiveHandler([this](TSerialPortDriver* sender, const std::uint8_t* data,
+                                      std::uint32_t size) { TelegramReceiveData(sender, data, size); });
+    if (!portFailureStatus_.isEmpty() && StatusText() == portFailureStatus_) {
+        SetStatusText(QString());
+    }
+    portFailureStatus_.clear();
+}
+
+// The box keeps its old words; the status bar says what the operator can do about it, which on Linux is
+// mostly a wrong device path or a missing dialout membership.
+void TMainForm::ReportPortFailure() {
+    TSerialPortDriver& driver = engine_->Driver();
+    portFailureStatus_ = PortOpenFailureText(driver.LastOpenError(), ComNumberOf(driver.PortName()),
+                                             ConfiguredSystemPortPath(IniFilePath(), driver.PortName()));
+    SetStatusText(portFailureStatus_);
+    ShowMessage(BoxKind::Warning, main_texts::kPortUnavailable);
+}
+
+void TMainForm::TelegramReceiveData(TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size) {
+    RunHandler([&] { dispatch_->TelegramReceiveData(sender, data, size); });
+}
+
+void TMainForm::Cmb_ZarizeniChange() {
+    ui_.Chk_VerifikujZapis->setVisible(ui_.Cmb_Zarizeni->currentIndex() == 0);
+}
+
+void TMainForm::Rgp_OdesilaniClick() {
+    switch (ui_.Rgp_Odesilani->ItemIndex()) {
+    case 0:
+        SetSendTimerEnabled(false);
+        break;
+    case 1:
+        SetSendTimerEnabled(true);
+        break;
+    default:
+        break;
+    }
+}
+
+// What the modem box switches belongs to the modem link, which takes this handler over.
+void TMainForm::Chk_SpojeniPresModemClick() {}
+
+void TMainForm::Tmr_SendTLGTimer() {
+    RunHandler([this] { engine_->SendStep(); });
+}
+
+void TMainForm::Led_PrijemTimer() {
+    ui_.Led_Prijem->SetValue(false);
+}
+
+// --- Handlers of the firmware update ---
+
+void TMainForm::DelegateToUpdate(void (TFirmwareUpdate::*handler)()) {
+    RunHandler([this, handler] { (update_.get()->*handler)(); });
+}
+
+void TMainForm::Btn_SouborClick() {
+    DelegateToUpdate(&TFirmwareUpdate::Btn_SouborClick);
+}
+void TMainForm::Btn_ZapsatProgramClick() {
+    DelegateToUpdate(&TFirmwareUpdate::Btn_ZapsatProgramClick);
+}
+void TMainForm::Btn_PrerusitClick() {
+    DelegateToUpdate(&TFirmwareUpdate::Btn_PrerusitClick);
+}
+void TMainForm::Btn_NactiInfoClick() {
+    DelegateToUpdate(&TFirmwareUpdate::Btn_NactiInfoClick);
+}
+void TMainForm::Btn_SpustitUpdateClick() {
+    DelegateToUpdate(&TFirmwareUpdate::Btn_SpustitUpdateClick);
+}
+void TMainForm::Btn_ResetClick() {
+    DelegateToUpdate(&TFirmwareUpdate::Btn_ResetClick);
+}
+void TMainForm::Btn_RestoreClick() {
+    DelegateToUpdate(&TFirmwareUpdate::Btn_RestoreClick);
+}
+
+// --- Running handlers and closing ---
+
+void TMainForm::RunHandler(const std::function<void()>& handler) {
+    if (released_) {
+        return;
+    }
+    struct Depth {
+        TMainForm& form;
+        explicit Depth(TMainForm& f) : form(f) { ++form.handlerDepth_; }
+        ~Depth() {
+            if (--form.handlerDepth_ == 0 && form.closeRequested_ && !form.released_) {
+                // Not from here: the handler's caller (a timer, the port's poll) is still on the stack.
+                QMetaObject::invokeMethod(
+                    &form,
+                    [f = &form] {
+                        if (f->handlerDepth_ == 0 && !f->released_) {
+                            f->FinishClose();
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+    } depth(*this);
+    handler();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+void TMainForm::FormClose() {
+    if (closeRequested_) {
+        return;
+    }
+    closeRequested_ = true;
+    StopTimersAndTerminate();
+    if (handlerDepth_ == 0) {
+        FinishClose();
+    }
+}
+
+// No tick may start a send step and no wait may go on waiting while the engine is being released.
+void TMainForm::StopTimersAndTerminate() {
+    terminating_ = true;
+    if (Tmr_SendTLG) {
+        Tmr_SendTLG->SetEnabled(false);
+    }
+    if (Tmr_Modem) {
+        Tmr_Modem->SetEnabled(false);
+    }
+}
+
+void TMainForm::Release() {
+    released_ = true;
+    update_.reset();
+    Tmr_SendTLG.reset();
+    Tmr_Modem.reset();
+    dispatch_.reset();
+    engine_.reset();
+}
+
+void TMainForm::FinishClose() {
+    using namespace main_config;
+    Release();
+
+    const QString ini = IniFilePath();
+    WriteIniValue(ini, kComPort, kCislo, TIniValueType::Integer, ui_.Cmb_ComPort->currentIndex() + 1);
+    WriteIniValue(ini, kModem, kPouzit, TIniValueType::Boolean, ui_.Chk_SpojeniPresModem->isChecked());
+    WriteIniValue(ini, kProgram, kCekejNaVyzvu, TIniValueType::Integer, ui_.Rgp_Odesilani->ItemIndex());
+    WriteIniValue(ini, kProgram, kZarizeni, TIniValueType::Integer, ui_.Cmb_Zarizeni->currentIndex());
+    if (ui_.Btn_Prerusit->isEnabled()) {
+        Log(main_texts::kClosedDuringWrite);
+    }
+    const QString file = ui_.Lbl_Soubor->text();
+    if (!file.isEmpty()) {
+        WriteIniValue(ini, kProgram, kAdresar, TIniValueType::Text, FolderPartOf(file));
+    }
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!centred_ && screen()) {
+        centred_ = true;
+        move(screen()->availableGeometry().center() - rect().center());
+    }
+}
+
+// --- MainWindowInterface ---
+
+QWidget* TMainForm::WidgetOf(Control control) const {
+    switch (control) {
+    case Control::Btn_ZapsatProgram:
+        return ui_.Btn_ZapsatProgram;
+    case Control::Btn_Prerusit:
+        return ui_.Btn_Prerusit;
+    case Control::Cmb_ComPort:
+        return ui_.Cmb_ComPort;
+    case Control::Btn_NastaveniModemu:
+        return ui_.Btn_NastaveniModemu;
+    case Control::Chk_SpojeniPresModem:
+        return ui_.Chk_SpojeniPresModem;
+    case Control::Btn_VytocModem:
+        return ui_.Btn_VytocModem;
+    case Control::Btn_OdpojModem:
+        return ui_.Btn_OdpojModem;
+    case Control::Chk_VerifikujZapis:
+        return ui_.Chk_VerifikujZapis;
+    case Control::Cmb_Zarizeni:
+        return ui_.Cmb_Zarizeni;
+    case Control::Btn_Soubor:
+        return ui_.Btn_Soubor;
+    case Control::Btn_NactiInfo:
+        return ui_.Btn_NactiInfo;
+    case Control::Btn_SpustitUpdate:
+        return ui_.Btn_SpustitUpdate;
+    case Control::Rgp_Odesilani:
+        return ui_.Rgp_Odesilani;
+    case Control::Btn_Reset:
+        return ui_.Btn_Reset;
+    case Control::Btn_Restore:
+        return ui_.Btn_Restore;
+    case Control::Gau_Prubeh:
+        return ui_.Gau_Prubeh;
+    }
+    return nullptr;
+}
+
+QLabel* TMainForm::LabelOf(InfoLabel label) const {
+    switch (label) {
+    case InfoLabel::Software:
+        return ui_.Lbl_Software;
+    case InfoLabel::Hardware:
+        return ui_.Lbl_Hardware;
+    case InfoLabel::IdZarizeni:
+        return ui_.Lbl_Idzarizeni;
+    case InfoLabel::VyrobniCislo:
+        return ui_.Lbl_VyrobniCislo;
+    case InfoLabel::DatumVyroby:
+        return ui_.Lbl_DatumVyroby;
+    }
+    return nullptr;
+}
+
+void TMainForm::SetMainButtons(bool on) {
+    for (QWidget* button :
+         {ui_.Btn_Soubor, ui_.Btn_NactiInfo, ui_.Btn_ZapsatProgram, ui_.Btn_SpustitUpdate}) {
+        button->setEnabled(on);
+    }
+}
+
+void TMainForm::SetWriteMode(bool on) {
+    ui_.Btn_ZapsatProgram->setEnabled(!on);
+    ui_.Btn_Prerusit->setEnabled(on);
+    ui_.Gau_Prubeh->setVisible(on);
+}
+
+void TMainForm::ClearInfoLabels() {
+    for (InfoLabel label : {InfoLabel::Software, InfoLabel::Hardware, InfoLabel::IdZarizeni,
+                            InfoLabel::VyrobniCislo, InfoLabel::DatumVyroby}) {
+        LabelOf(label)->clear();
+    }
+}
+
+void TMainForm::ShowInfoCaptions() {
+    using namespace main_texts;
+    ui_.Lbl_Software->setText(kSoftwareCaption);
+    ui_.Lbl_Hardware->setText(kHardwareCaption);
+    ui_.Lbl_Idzarizeni->setText(kIdZarizeniCaption);
+    ui_.Lbl_VyrobniCislo->setText(kVyrobniCisloCaption);
+    ui_.Lbl_DatumVyroby->setText(kDatumVyrobyCaption);
+}
+
+void TMainForm::SetInfoLabel(InfoLabel label, const QString& text) {
+    LabelOf(label)->setText(text);
+}
+QString TMainForm::InfoLabelText(InfoLabel label) const {
+    return LabelOf(label)->text();
+}
+
+void TMainForm::SetEnabled(Control control, bool on) {
+    WidgetOf(control)->setEnabled(on);
+}
+bool TMainForm::IsEnabled(Control control) const {
+    return WidgetOf(control)->isEnabled();
+}
+void TMainForm::SetVisible(Control control, bool on) {
+    WidgetOf(control)->setVisible(on);
+}
+bool TMainForm::IsVisible(Control control) const {
+    return WidgetOf(control)->isVisibleTo(this);
+}
+
+void TMainForm::SetChecked(Control control, bool on) {
+    if (auto* box = qobject_cast<QCheckBox*>(WidgetOf(control))) {
+        box->setChecked(on);
+    }
+}
+
+bool TMainForm::IsChecked(Control control) const {
+    const auto* box = qobject_cast<const QCheckBox*>(WidgetOf(control));
+    return box && box->isChecked();
+}
+
+int TMainForm::DevicePosition() const {
+    return ui_.Cmb_Zarizeni->currentIndex();
+}
+
+void TMainForm::SetStatusText(const QString& text) {
+    ui_.StatusPanel0->setText(text);
+}
+QString TMainForm::StatusText() const {
+    return ui_.StatusPanel0->text();
+}
+
+void TMainForm::SetGaugeMax(int max) {
+    ui_.Gau_Prubeh->SetMaxValue(max);
+}
+void TMainForm::SetGaugeProgress(int progress) {
+    ui_.Gau_Prubeh->SetProgress(progress);
+}
+int TMainForm::GaugeProgress() const {
+    return ui_.Gau_Prubeh->Progress();
+}
+void TMainForm::SetGaugeShowText(bool show) {
+    ui_.Gau_Prubeh->SetShowText(show);
+}
+
+void TMainForm::SetSendTimerEnabled(bool on) {
+    if (Tmr_SendTLG) {
+        Tmr_SendTLG->SetEnabled(on);
+    }
+}
+
+bool TMainForm::SendTimerEnabled() const {
+    return Tmr_SendTLG && Tmr_SendTLG->Enabled();
+}
+
+void TMainForm::ShowMessage(BoxKind kind, const QString& text) {
+    dialogs_.Show(kind, text);
+}
+bool TMainForm::Confirm(const QString& text) {
+    return dialogs_.Confirm(text);
+}
+
+bool TMainForm::Log(const QString& text) {
+    return TOperationLog::InFolder(programFolder_).Append(text);
+}
+
+QString TMainForm::AskForImageFile(const QString& filter, const QString& startFolder) {
+    return dialogs_.AskForFile(filter, startFolder, kImageSuffix);
+}
+
+void TMainForm::SetFileLabel(const QString& text) {
+    ui_.Lbl_Soubor->setText(text);
+}
+QString TMainForm::FileLabel() const {
+    return ui_.Lbl_Soubor->text();
+}
+
+void TMainForm::ReopenPort() {
+    Cmb_ComPortChange();
+}

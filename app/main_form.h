@@ -1,0 +1,146 @@
+#pragma once
+
+#include "app/dialog_presenter.h"
+#include "app/main_form_controls.h"
+#include "common/main_window_interface.h"
+#include "protocol/komunikace.h"
+#include "protocol/receive_dispatch.h"
+#include "serial/port_backend.h"
+#include "serial/threaded_timer.h"
+#include "update/firmware_update.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// The main window: the port, device and sending-mode choices, the buttons of the write run, the
+// identification labels, the gauge, the receive LED and the status bar. It owns the one communication
+// engine, the receive dispatch, the two interval timers and the subsystem objects, and it is the window
+// those subsystems see through MainWindowInterface.
+//
+// The configuration file KDT350Update.ini and the operation log KDT350Update.log lie in the program folder
+// given at construction. The subsystem objects (firmware update now; device access and modem link as they
+// come) are made in FormCreate once the engine exists, receive their telegrams from the dispatch, and are
+// entered only through the window's event handlers, which wrap every call in RunHandler.
+class TMainForm final : public QWidget, public MainWindowInterface {
+    Q_OBJECT
+
+public:
+    // Runs FormCreate: reads the configuration, opens the configured COM port (a failure is reported through
+    // `dialogs`, which must outlive the window) and sets the sending mode. `portBackends` makes the port
+    // behind a COM name; left empty, the ports of the configuration file are used (device paths and the
+    // simulator).
+    TMainForm(const QString& programFolder, DialogPresenter& dialogs, PortBackendFactory portBackends = {},
+              QWidget* parent = nullptr);
+    // Releases what a close has not released yet; writes the configuration only if a close was requested.
+    ~TMainForm() override;
+
+    // --- MainWindowInterface ---
+    void SetMainButtons(bool on) override;
+    void SetWriteMode(bool on) override;
+    void ClearInfoLabels() override;
+    void ShowInfoCaptions() override;
+    void SetInfoLabel(InfoLabel label, const QString& text) override;
+    QString InfoLabelText(InfoLabel label) const override;
+    void SetEnabled(Control control, bool on) override;
+    bool IsEnabled(Control control) const override;
+    void SetVisible(Control control, bool on) override;
+    bool IsVisible(Control control) const override;
+    void SetChecked(Control control, bool on) override;
+    bool IsChecked(Control control) const override;
+    int DevicePosition() const override;
+    void SetStatusText(const QString& text) override;
+    QString StatusText() const override;
+    void SetGaugeMax(int max) override;
+    void SetGaugeProgress(int progress) override;
+    int GaugeProgress() const override;
+    void SetGaugeShowText(bool show) override;
+    void SetSendTimerEnabled(bool on) override;
+    bool SendTimerEnabled() const override;
+    void ShowMessage(BoxKind kind, const QString& text) override;
+    bool Confirm(const QString& text) override;
+    bool Log(const QString& text) override;
+    QString AskForImageFile(const QString& filter, const QString& startFolder) override;
+    void SetFileLabel(const QString& text) override;
+    QString FileLabel() const override;
+    void ReopenPort() override;
+    bool Terminating() const override { return terminating_; }
+
+    // --- Event handlers ---
+    void Cmb_ComPortChange();
+    void Cmb_ZarizeniChange();
+    void Rgp_OdesilaniClick();
+    void Chk_SpojeniPresModemClick();
+    void Tmr_SendTLGTimer();
+    void Led_PrijemTimer();
+    void Btn_SouborClick();
+    void Btn_ZapsatProgramClick();
+    void Btn_PrerusitClick();
+    void Btn_NactiInfoClick();
+    void Btn_SpustitUpdateClick();
+    void Btn_ResetClick();
+    void Btn_RestoreClick();
+
+    // Runs one event handler of the window or of a subsystem. A handler may serve the event queue (a modal
+    // box, a pumped wait) and the window may be closed meanwhile: the close then stops the timers and marks
+    // the program as terminating at once, but releases the subsystems and the engine only after the
+    // outermost handler has returned, so no code still on the stack meets a released object. Once they are
+    // released, handlers no longer run.
+    void RunHandler(const std::function<void()>& handler);
+
+    // --- Window state ---
+    // With a trailing separator.
+    const QString& ProgramFolder() const { return programFolder_; }
+    QString IniFilePath() const;
+    // Data bytes per firmware telegram (26, 52 or 130) and the sub-pages of one page.
+    int PacketLength() const { return packetLength_; }
+    int SubPagesPerPage() const { return subPagesPerPage_; }
+    // The one engine; null once the close has released it.
+    TKomunikace* Engine() { return engine_.get(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    void CreateEngine();
+    void ConnectControls();
+    void FormClose();
+    void FinishClose();
+    void StopTimersAndTerminate();
+    void Release();
+    void TelegramReceiveData(TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size);
+    void ReportPortFailure();
+    void DelegateToUpdate(void (TFirmwareUpdate::*handler)());
+    QWidget* WidgetOf(Control control) const;
+    QLabel* LabelOf(InfoLabel label) const;
+
+    const QString programFolder_;
+    DialogPresenter& dialogs_;
+    PortBackendFactory portBackends_;
+    TMainFormControls ui_;
+
+    int packetLength_ = 0;
+    int subPagesPerPage_ = 0;
+    std::uint32_t baudRate_ = 0;
+    // The reason shown for the last port that did not open, so a later success can take it back.
+    QString portFailureStatus_;
+
+    bool terminating_ = false;
+    bool closeRequested_ = false;
+    bool released_ = false;
+    int handlerDepth_ = 0;
+    bool centred_ = false;
+
+    // Released in the reverse order: the subsystems and the timers reach into the dispatch and the engine,
+    // so the engine goes last.
+    std::unique_ptr<TKomunikace> engine_;
+    std::unique_ptr<TReceiveDispatch> dispatch_;
+    std::unique_ptr<TThreadedTimer> Tmr_SendTLG;
+    std::unique_ptr<TThreadedTimer> Tmr_Modem;
+    std::unique_ptr<TFirmwareUpdate> update_;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/dialog_presenter.h"
+
+#include <QPointer>
+#include <QWidget>
+
+// The boxes and the file dialog as the operator meets them: QMessageBox with our captions and button texts,
+// QFileDialog. Boxes are modal over the parent window once one is set.
+class QtDialogPresenter final : public DialogPresenter {
+public:
+    void SetParentWindow(QWidget* parent) { parent_ = parent; }
+
+    void Show(BoxKind kind, const QString& text) override;
+    bool Confirm(const QString& text) override;
+    QString AskForFile(const QString& filter, const QString& startFolder,
+                       const QString& defaultSuffix) override;
+
+private:
+    QPointer<QWidget> parent_;
+};

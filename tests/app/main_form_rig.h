@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/main_form.h"
+#include "serial/recording_port_backend.h"
+#include "tests/app/recording_dialogs.h"
+#include "tests/support/qt_app.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The main window in a program folder of its own, its ports on a recorded line (or whatever a test hands
+// in), its boxes and file dialogs recorded. Operator actions go through the controls as a click would.
+class MainFormRig : public ::testing::Test {
+protected:
+    QString Folder() const { return dir.path() + u'/'; }
+    QString IniPath() const { return dir.filePath(QStringLiteral("KDT350Update.ini")); }
+    QString LogPath() const { return dir.filePath(QStringLiteral("KDT350Update.log")); }
+
+    void WriteIni(const QByteArray& content) const { WriteFile(IniPath(), content); }
+    static QByteArray Bytes(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void WriteFile(const QString& path, const QByteArray& content) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    // An image of that many 256-byte pages, every byte different from its neighbours.
+    QString WriteImage(int pages, const QString& name = QStringLiteral("images/fw.enc")) const {
+        QByteArray bytes(pages * 256, 0);
+        for (int i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<char>(i * 7 + i / 256);
+        }
+        const QString path = dir.filePath(name);
+        WriteFile(path, bytes);
+        return path;
+    }
+
+    // Every port the window opens is the recorded line; the names asked for are kept.
+    PortBackendFactory RecordedPorts() {
+        return [this](const QString& portName) -> std::unique_ptr<PortBackend> {
+            openedPorts.append(portName);
+            return std::make_unique<RecordingPortBackend>(line);
+        };
+    }
+
+    TMainForm& MakeForm(PortBackendFactory ports = {}) {
+        form = std::make_unique<TMainForm>(dir.path(), dialogs, ports ? std::move(ports) : RecordedPorts());
+        return *form;
+    }
+
+    template <typename Widget = QWidget> Widget* Find(const char* name) const {
+        Widget* widget = form->findChild<Widget*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    void Click(const char* name) const { Find<QAbstractButton>(name)->click(); }
+    void Choose(const char* comboName, int index) const {
+        QComboBox* combo = Find<QComboBox>(comboName);
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+    void ClickSendingMode(int item) const {
+        Find<QWidget>("Rgp_Odesilani")->findChildren<QAbstractButton*>().at(item)->click();
+    }
+    void ChooseImage(const QString& path) {
+        dialogs.fileAnswer = path;
+        Click("Btn_Soubor");
+    }
+
+    QTemporaryDir dir;
+    RecordingDialogs dialogs;
+    std::shared_ptr<RecordedPortLine> line = std::make_shared<RecordedPortLine>();
+    QStringList openedPorts;
+    std::unique_ptr<TMainForm> form;
+};

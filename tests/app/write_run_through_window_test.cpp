@@ -1,0 +1,40 @@
+#include "tests/app/main_form_rig.h"
+
+#include "common/cp1250.h"
+#include "simulator/simulator_port_backend.h"
+
+#include <algorithm>
+
+namespace {
+
+using WindowRunRig = MainFormRig;
+
+// The window wires the engine, the dispatch, the send tick, the LED and the firmware update together: a run
+// started from its buttons ends with the image in the controller.
+TEST_F(WindowRunRig, AWriteRunFromTheButtonsPutsTheImageIntoTheController) {
+    const auto family = std::make_shared<SimulatedDeviceFamily>();
+    WriteIni("[Program]\r\nCekej na vyzvu=1\r\n");
+    const QString image = WriteImage(1);
+    MakeForm(SimulatorPortFactory(family, false, LinePacing::Instant));
+    const TLedIndicator* led = Find<TLedIndicator>("Led_Prijem");
+
+    ChooseImage(image);
+    Click("Btn_ZapsatProgram");
+    EXPECT_TRUE(WaitUntil([&] { return led->Value(); }, std::chrono::seconds(10)))
+        << "a reply lights the LED";
+    EXPECT_TRUE(WaitUntil([&] { return !led->Value(); }, std::chrono::seconds(10))) << "and the flash ends";
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.boxes.empty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(dialogs.BoxTexts(), QStringList{QStringLiteral("Program byl úpěšně nahrán do regulátoru!")});
+    EXPECT_EQ(form->InfoLabelText(InfoLabel::Software), QStringLiteral("KDT350 SW 3.41"));
+
+    // One image page: it lies in the first slot, the parity page behind it.
+    const QByteArray written = Bytes(image);
+    const auto area = family->Controller().Firmware().Bytes();
+    ASSERT_GE(area.size(), static_cast<std::size_t>(written.size()));
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), area.begin(),
+                           [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+    EXPECT_TRUE(Bytes(LogPath()).contains(
+        UnicodeToCp1250(QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"))));
+}
+
+} // namespace
