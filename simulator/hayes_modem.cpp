@@ -54,9 +54,11 @@ void SimulatedHayesModem::ReceiveCommandBytes(std::span<const std::uint8_t> byte
             toPc_.push_back(byte);
         }
         if (byte != kCr) {
-            if (lineBuffer_.size() < kMaxCommandLength) {
-                lineBuffer_.push_back(static_cast<char>(byte));
-            }
+            Collect(static_cast<char>(byte));
+            continue;
+        }
+        if (lineBuffer_.size() < 2) {
+            lineBuffer_.clear();
             continue;
         }
         const std::string line = std::move(lineBuffer_);
@@ -66,6 +68,16 @@ void SimulatedHayesModem::ReceiveCommandBytes(std::span<const std::uint8_t> byte
             Receive(bytes.subspan(i + 1));
             return;
         }
+    }
+}
+
+// A command line begins with "AT" in either case; whatever comes before it is no command and is dropped.
+void SimulatedHayesModem::Collect(char c) {
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (lineBuffer_.empty() || (lineBuffer_.size() == 1 && upper != 'T')) {
+        lineBuffer_.assign(upper == 'A' ? 1 : 0, c);
+    } else if (lineBuffer_.size() < kMaxCommandLength) {
+        lineBuffer_.push_back(c);
     }
 }
 
@@ -84,9 +96,6 @@ void SimulatedHayesModem::ReceiveDataBytes(std::span<const std::uint8_t> bytes) 
 void SimulatedHayesModem::Execute(const std::string& line) {
     commandLines_.push_back(line);
     const std::string command = Normalised(line);
-    if (!command.starts_with("AT")) {
-        return;
-    }
     if (command == "ATZ" || command == "ATZ0") {
         Answer(config_.resetReply);
     } else if (command == "ATM0L0") {

@@ -28,8 +28,8 @@ struct HayesModemConfig {
 };
 
 // The PC's Hayes modem, the telephone line and the device's modem, as the PC's port sees them. In command
-// mode it echoes what it is sent and answers each line ending in CR with a result code framed by CR LF;
-// lines not beginning with AT are not for it and are ignored, and so are LF characters. A dial command
+// mode it echoes what it is sent and answers each command line (from "AT" to CR) with a result code
+// framed by CR LF; anything before an "AT" is not for it, and LF characters are ignored. A dial command
 // ends, after the configured delay, with "CONNECT <speed>" and data mode, or with BUSY, NO CARRIER, ERROR or
 // nothing, as configured. In data mode bytes pass both ways between the PC and the device family. DSR and
 // CTS are on while it is powered, CD while connected, RING while the test rings it. When DTR drops during a
@@ -64,7 +64,7 @@ public:
     State CurrentState() const { return state_; }
     bool Dtr() const { return dtr_; }
     bool Rts() const { return rts_; }
-    // Every command line received, as sent (without its CR), in order.
+    // Every command line received, from its "AT" to its CR (exclusive), in order.
     const std::vector<std::string>& CommandLines() const { return commandLines_; }
     const std::string& DialledNumber() const { return dialledNumber_; }
     bool PulseDialling() const { return pulseDialling_; }
@@ -76,6 +76,7 @@ public:
 private:
     void UpdateDial();
     void ReceiveCommandBytes(std::span<const std::uint8_t> bytes);
+    void Collect(char c);
     void ReceiveDataBytes(std::span<const std::uint8_t> bytes);
     void Execute(const std::string& line);
     void Dial(std::string_view rest);

@@ -16,9 +16,9 @@ void LinePacer::SetBaud(std::uint32_t baud) {
 std::int64_t LinePacer::NowNs() const { return MsSince(anchor_, clock_.Now()) * kNsPerMs; }
 
 void LinePacer::Push(std::span<const std::uint8_t> bytes) {
-    if (bytes_.empty() && lineFreeNs_ <= NowNs()) {
+    if (bytes_.empty()) {
+        lineFreeNs_ = std::max<std::int64_t>(lineFreeNs_ - NowNs(), 0);
         anchor_ = clock_.Now();
-        lineFreeNs_ = 0;
     }
     std::int64_t due = std::max(lineFreeNs_, NowNs());
     for (std::uint8_t value : bytes) {

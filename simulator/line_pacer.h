@@ -15,7 +15,7 @@ class LinePacer {
 public:
     static constexpr std::int64_t kBitsPerByte = 10;
 
-    explicit LinePacer(const MillisecondClock& clock) : clock_(clock) {}
+    explicit LinePacer(const MillisecondClock& clock) : clock_(clock), anchor_(clock.Now()) {}
 
     // 0 makes the line instant.
     void SetBaud(std::uint32_t baud);
@@ -38,9 +38,9 @@ private:
 
     const MillisecondClock& clock_;
     std::int64_t byteNs_ = 0;
-    // Times count from an anchor that moves up whenever the line is idle, so they stay small however long
+    // Times count from an anchor that moves up whenever nothing is queued, so they stay small however long
     // the program runs.
-    MsTime anchor_ = 0;
+    MsTime anchor_;
     std::int64_t lineFreeNs_ = 0;
     std::deque<Byte> bytes_;
 };

@@ -9,6 +9,8 @@ SimulatorPortBackend::SimulatorPortBackend(std::shared_ptr<SimulatedLine> line, 
 SimulatorPortBackend::~SimulatorPortBackend() { Close(); }
 
 bool SimulatorPortBackend::Open() {
+    // What the line sent while the port was closed reached no one.
+    DiscardLineOutput();
     open_ = true;
     return true;
 }
@@ -51,13 +53,7 @@ bool SimulatorPortBackend::Flush(bool input, bool output) {
         if (pacing_ == LinePacing::LineRate) {
             toPc_.Take(toPc_.Ready());
         } else {
-            std::vector<std::uint8_t> discarded;
-            while (const std::int64_t waiting = line_->Available()) {
-                discarded.resize(static_cast<std::size_t>(waiting));
-                if (line_->Read(discarded.data(), waiting) <= 0) {
-                    break;
-                }
-            }
+            DiscardLineOutput();
         }
     }
     if (output) {
@@ -135,6 +131,16 @@ TLineStatus SimulatorPortBackend::ModemLines() {
     }
     Pump();
     return line_->Lines();
+}
+
+void SimulatorPortBackend::DiscardLineOutput() {
+    std::vector<std::uint8_t> discarded;
+    while (const std::int64_t waiting = line_->Available()) {
+        discarded.resize(static_cast<std::size_t>(waiting));
+        if (line_->Read(discarded.data(), waiting) <= 0) {
+            break;
+        }
+    }
 }
 
 void SimulatorPortBackend::Pump() {

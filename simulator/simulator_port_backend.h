@@ -17,7 +17,7 @@ enum class LinePacing {
 };
 
 // A serial port with the simulated line behind it, for TSerialPortDriver. Opening always succeeds and
-// there is no system handle. Like the platform's port, every settings call drives DTR from the
+// there is no system handle; what the line sent while no port was open is lost. Like the platform's port, every settings call drives DTR from the
 // open-time setting and RTS on unless flow control is off altogether; closing drops both.
 class SimulatorPortBackend final : public PortBackend {
 public:
@@ -47,6 +47,7 @@ public:
 private:
     // Moves whatever has finished crossing the line since the last call.
     void Pump();
+    void DiscardLineOutput();
 
     std::shared_ptr<SimulatedLine> line_;
     LinePacing pacing_;
