@@ -130,7 +130,12 @@ void AppendValue(QStringList& lines, const QString& indent, const QString& key, 
     } else if (value.isArray()) {
         lines.append(indent + key + ":");
         for (const QJsonValue& item : value.toArray()) {
-            AppendValue(lines, indent + "  ", "-", item);
+            if (item.isObject()) {
+                lines.append(indent + "  -");
+                AppendText(lines, indent + "    ", item.toObject());
+            } else {
+                lines.append(indent + "  - " + item.toVariant().toString());
+            }
         }
     } else if (value.isBool()) {
         lines.append(indent + key + ": " + (value.toBool() ? "yes" : "no"));
