@@ -70,4 +70,16 @@ TEST_F(PortRig, ConfiguredPortsOpenTheirDevicePathOrTheSimulator) {
     EXPECT_EQ(form->StatusText(), QString());
 }
 
+// What a newcomer's first start gets: the simulated devices at line rate, answering in the default sending
+// mode "Dle výzvy", where only the controller's prompts let a telegram leave.
+TEST_F(PortRig, TheConfiguredSimulatorAnswersInTheDefaultSendingMode) {
+    WriteIni("[Porty]\r\nCOM1=simulator\r\n");
+    MakeForm(ConfiguredPortBackends(IniPath()));
+    ASSERT_FALSE(form->SendTimerEnabled());
+    Click("Btn_NactiInfo");
+    EXPECT_TRUE(WaitUntil([&] { return form->InfoLabelText(InfoLabel::Software) == QStringLiteral("KDT350 SW 3.41"); },
+                          std::chrono::seconds(20)));
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
 } // namespace
