@@ -20,9 +20,10 @@ TelegramBytes Restamp(TelegramBytes telegram, std::uint8_t control) {
 
 TelegramBytes MemoryReply(std::uint8_t source, std::uint8_t group, bool dataFlag, std::uint32_t address,
                           std::span<const std::uint8_t> data) {
-    const auto control = static_cast<std::uint8_t>((group & kGroupMask) | (dataFlag ? kDataFlag : 0) | kReplyKind);
-    return Restamp(BuildMemoryTelegram(kPcMemoryAddress, source, true, group, address, static_cast<int>(data.size()),
-                                       data),
+    const auto control =
+        static_cast<std::uint8_t>((group & kGroupMask) | (dataFlag ? kDataFlag : 0) | kReplyKind);
+    return Restamp(BuildMemoryTelegram(kPcMemoryAddress, source, true, group, address,
+                                       static_cast<int>(data.size()), data),
                    control);
 }
 
@@ -31,8 +32,8 @@ TelegramBytes MemoryPrompt(std::uint8_t source) {
                    kGroupMemory | kPromptReplyKind);
 }
 
-TelegramBytes ParameterReply(std::uint8_t source, std::uint8_t accessBits, bool writeFlag, std::uint16_t address,
-                             std::span<const std::uint8_t> data) {
+TelegramBytes ParameterReply(std::uint8_t source, std::uint8_t accessBits, bool writeFlag,
+                             std::uint16_t address, std::span<const std::uint8_t> data) {
     if (data.size() > kMaxParameterData) {
         throw TelegramError("parameter reply: more data than the length field can carry");
     }

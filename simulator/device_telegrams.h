@@ -35,8 +35,8 @@ TelegramBytes MemoryPrompt(std::uint8_t source);
 
 // A parameter reply with the access bits of the request it answers and e = the size of `data`. Throws
 // TelegramError for more data than the length field can carry.
-TelegramBytes ParameterReply(std::uint8_t source, std::uint8_t accessBits, bool writeFlag, std::uint16_t address,
-                             std::span<const std::uint8_t> data);
+TelegramBytes ParameterReply(std::uint8_t source, std::uint8_t accessBits, bool writeFlag,
+                             std::uint16_t address, std::span<const std::uint8_t> data);
 
 // A parameter prompt: kind 4, address and access bits 0.
 TelegramBytes ParameterPrompt(std::uint8_t source);

@@ -21,7 +21,8 @@ ExpanderConfig DefaultExpander(int position) {
     config.deviceIdText = "ZRN350 - " + number;
     // Eleven characters of product and year, then six of the unit's own number: the part the update start
     // repeats back.
-    config.serialNumberText = "ZRN350-2024" + std::string(6 - std::min<std::size_t>(number.size(), 6), '0') + number;
+    config.serialNumberText =
+        "ZRN350-2024" + std::string(6 - std::min<std::size_t>(number.size(), 6), '0') + number;
     config.productionDateText = "2024-03-1" + std::to_string(position % 10);
     return config;
 }

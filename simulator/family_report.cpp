@@ -19,7 +19,8 @@ QString Text(std::span<const std::uint8_t> field) {
 
 QString Hex(std::span<const std::uint8_t> bytes) {
     return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())).toHex(' '));
+        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))
+            .toHex(' '));
 }
 
 QJsonObject Firmware(const FirmwareArea& area) {
@@ -41,7 +42,8 @@ QJsonObject Commands(const std::vector<DeviceCommand>& commands) {
     }
     QJsonObject result;
     for (const auto& [name, count] : counts) {
-        result.insert(QString::fromStdString(name), QJsonObject{{"accepted", count.first}, {"refused", count.second}});
+        result.insert(QString::fromStdString(name),
+                      QJsonObject{{"accepted", count.first}, {"refused", count.second}});
     }
     return result;
 }
@@ -102,7 +104,7 @@ QJsonObject Modem(const SimulatedHayesModem& modem) {
     }
     const char* state = modem.CurrentState() == SimulatedHayesModem::State::Data       ? "data"
                         : modem.CurrentState() == SimulatedHayesModem::State::Dialling ? "dialling"
-                                                                                      : "command";
+                                                                                       : "command";
     return {
         {"state", state},
         {"commandLines", lines},

@@ -3,14 +3,17 @@
 namespace {
 
 constexpr std::array<std::string_view, kFaultCount> kFaultNames = {
-    "drop-request", "duplicate-reply", "late-reply", "corrupt-byte", "insert-garbage", "split-reply", "drop-carrier",
+    "drop-request",   "duplicate-reply", "late-reply",   "corrupt-byte",
+    "insert-garbage", "split-reply",     "drop-carrier",
 };
 
 constexpr double kGeneratorRange = 4294967296.0; // 2^32, the count of values mt19937 yields
 
 } // namespace
 
-std::string_view FaultName(Fault fault) { return kFaultNames[static_cast<std::size_t>(fault)]; }
+std::string_view FaultName(Fault fault) {
+    return kFaultNames[static_cast<std::size_t>(fault)];
+}
 
 std::optional<Fault> FaultFromName(std::string_view name) {
     for (Fault fault : kAllFaults) {
@@ -27,13 +30,20 @@ FaultRule& FaultConfig::Rule(Fault fault) {
 
 const FaultRule& FaultConfig::Rule(Fault fault) const {
     switch (fault) {
-    case Fault::DropRequest: return dropRequest;
-    case Fault::DuplicateReply: return duplicateReply;
-    case Fault::LateReply: return lateReply;
-    case Fault::CorruptByte: return corruptByte;
-    case Fault::InsertGarbage: return insertGarbage;
-    case Fault::SplitReply: return splitReply;
-    case Fault::DropCarrier: return dropCarrier;
+    case Fault::DropRequest:
+        return dropRequest;
+    case Fault::DuplicateReply:
+        return duplicateReply;
+    case Fault::LateReply:
+        return lateReply;
+    case Fault::CorruptByte:
+        return corruptByte;
+    case Fault::InsertGarbage:
+        return insertGarbage;
+    case Fault::SplitReply:
+        return splitReply;
+    case Fault::DropCarrier:
+        return dropCarrier;
     }
     return dropRequest;
 }

@@ -23,8 +23,8 @@ enum class Fault : std::uint8_t {
 
 inline constexpr std::size_t kFaultCount = 7;
 inline constexpr std::array<Fault, kFaultCount> kAllFaults = {
-    Fault::DropRequest, Fault::DuplicateReply, Fault::LateReply,  Fault::CorruptByte,
-    Fault::InsertGarbage, Fault::SplitReply,   Fault::DropCarrier,
+    Fault::DropRequest,   Fault::DuplicateReply, Fault::LateReply,   Fault::CorruptByte,
+    Fault::InsertGarbage, Fault::SplitReply,     Fault::DropCarrier,
 };
 
 // "drop-request", "duplicate-reply", ...: the names the simulator program accepts and reports.
@@ -34,7 +34,7 @@ std::optional<Fault> FaultFromName(std::string_view name);
 // When a fault happens, per chance (a request for DropRequest and DropCarrier, a reply for the others).
 // Either part may be set; the fault happens when either says so.
 struct FaultRule {
-    double probability = 0.0;  // each chance independently, 0..1
+    double probability = 0.0;   // each chance independently, 0..1
     std::uint32_t everyNth = 0; // the Nth, 2Nth, ... chance; 0 = never
 
     static FaultRule Every(std::uint32_t n) { return {0.0, n}; }

@@ -23,7 +23,8 @@ std::string Normalised(std::string_view line) {
 
 } // namespace
 
-SimulatedHayesModem::SimulatedHayesModem(std::shared_ptr<SimulatedDeviceFamily> family, HayesModemConfig config)
+SimulatedHayesModem::SimulatedHayesModem(std::shared_ptr<SimulatedDeviceFamily> family,
+                                         HayesModemConfig config)
     : family_(std::move(family)), config_(config), powered_(config.powered) {}
 
 void SimulatedHayesModem::Receive(std::span<const std::uint8_t> bytes) {
@@ -32,7 +33,9 @@ void SimulatedHayesModem::Receive(std::span<const std::uint8_t> bytes) {
         return;
     }
     switch (state_) {
-    case State::Command: ReceiveCommandBytes(bytes); break;
+    case State::Command:
+        ReceiveCommandBytes(bytes);
+        break;
     case State::Dialling:
         // Any character but the LF of a CR LF line end abandons the attempt.
         if (std::ranges::any_of(bytes, [](std::uint8_t b) { return b != kLf; })) {
@@ -40,7 +43,9 @@ void SimulatedHayesModem::Receive(std::span<const std::uint8_t> bytes) {
             ResultCode("NO CARRIER");
         }
         break;
-    case State::Data: ReceiveDataBytes(bytes); break;
+    case State::Data:
+        ReceiveDataBytes(bytes);
+        break;
     }
 }
 
@@ -140,9 +145,14 @@ void SimulatedHayesModem::UpdateDial() {
 
 void SimulatedHayesModem::Answer(ModemReply reply) {
     switch (reply) {
-    case ModemReply::Ok: ResultCode("OK"); break;
-    case ModemReply::Error: ResultCode("ERROR"); break;
-    case ModemReply::Silence: break;
+    case ModemReply::Ok:
+        ResultCode("OK");
+        break;
+    case ModemReply::Error:
+        ResultCode("ERROR");
+        break;
+    case ModemReply::Silence:
+        break;
     }
 }
 

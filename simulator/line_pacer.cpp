@@ -13,7 +13,9 @@ void LinePacer::SetBaud(std::uint32_t baud) {
     byteNs_ = baud == 0 ? 0 : kBitsPerByte * kNsPerSecond / baud;
 }
 
-std::int64_t LinePacer::NowNs() const { return MsSince(anchor_, clock_.Now()) * kNsPerMs; }
+std::int64_t LinePacer::NowNs() const {
+    return MsSince(anchor_, clock_.Now()) * kNsPerMs;
+}
 
 void LinePacer::Push(std::span<const std::uint8_t> bytes) {
     if (bytes_.empty()) {

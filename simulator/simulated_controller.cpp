@@ -7,7 +7,8 @@
 SimulatedController::SimulatedController(const ControllerConfig& config) {
     for (const std::string* text :
          {&config.softwareText, &config.hardwareText, &config.serialNumberText, &config.spareText}) {
-        const std::vector<std::uint8_t> field = FixedText(*text, kTextLength, "controller identification text");
+        const std::vector<std::uint8_t> field =
+            FixedText(*text, kTextLength, "controller identification text");
         identification_.insert(identification_.end(), field.begin(), field.end());
     }
 }
@@ -19,13 +20,17 @@ std::optional<TelegramBytes> SimulatedController::Handle(std::span<const std::ui
         return std::nullopt;
     }
     switch (request->group) {
-    case wire::kGroupIdentification: return ReadIdentification(*request);
-    case wire::kGroupMemory: return HandleFirmwareAccess(kAddress, *request, firmware_, commands_);
-    default: return std::nullopt;
+    case wire::kGroupIdentification:
+        return ReadIdentification(*request);
+    case wire::kGroupMemory:
+        return HandleFirmwareAccess(kAddress, *request, firmware_, commands_);
+    default:
+        return std::nullopt;
     }
 }
 
-std::optional<TelegramBytes> SimulatedController::ReadIdentification(const MemoryTelegramView& request) const {
+std::optional<TelegramBytes>
+SimulatedController::ReadIdentification(const MemoryTelegramView& request) const {
     static_assert(kIdentificationAddress == 0, "the block's offset is its address");
     // The block is read-only: a write to it is not answered.
     if (request.dataFlag || request.address + request.n > kIdentificationLength) {

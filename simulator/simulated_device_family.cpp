@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -19,7 +20,8 @@ SimulatedDeviceFamily::SimulatedDeviceFamily(const FamilyConfig& config, const M
     for (int position = 1; position <= FamilyConfig::kExpanderPositions; ++position) {
         const ExpanderConfig& expander = config.expanders[static_cast<std::size_t>(position - 1)];
         if (expander.present) {
-            expanders_.emplace_back(static_cast<std::uint8_t>(wire::kFirstExpanderAddress + position - 1), expander);
+            expanders_.emplace_back(static_cast<std::uint8_t>(wire::kFirstExpanderAddress + position - 1),
+                                    expander);
         }
     }
 }

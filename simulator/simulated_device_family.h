@@ -1,8 +1,8 @@
 #pragma once
 
 #include "protocol/telegram.h"
-#include "simulator/faults.h"
 #include "simulator/family_config.h"
+#include "simulator/faults.h"
 #include "simulator/simulated_controller.h"
 #include "simulator/simulated_expander.h"
 #include "simulator/simulated_line.h"

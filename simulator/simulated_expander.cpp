@@ -20,7 +20,9 @@ std::span<const std::uint8_t> SimulatedExpander::TextField(ExpanderText text) co
     return texts_[static_cast<std::size_t>(text)];
 }
 
-std::string SimulatedExpander::TextValue(ExpanderText text) const { return TextOf(TextField(text)); }
+std::string SimulatedExpander::TextValue(ExpanderText text) const {
+    return TextOf(TextField(text));
+}
 
 std::optional<TelegramBytes> SimulatedExpander::Handle(std::span<const std::uint8_t> telegram) {
     received_.emplace_back(telegram.begin(), telegram.end());
@@ -42,7 +44,8 @@ std::optional<TelegramBytes> SimulatedExpander::ReadText(const MemoryTelegramVie
         return std::nullopt;
     }
     const auto& text = texts_[request.address - kTextBase];
-    return MemoryReply(address_, wire::kGroupMemory, false, request.address, std::span(text).first(request.n));
+    return MemoryReply(address_, wire::kGroupMemory, false, request.address,
+                       std::span(text).first(request.n));
 }
 
 std::vector<std::uint8_t> SimulatedExpander::ExpectedCommand(std::uint32_t address) const {
@@ -50,7 +53,8 @@ std::vector<std::uint8_t> SimulatedExpander::ExpectedCommand(std::uint32_t addre
     std::string_view word;
     if (address == kUpdateStartAddress) {
         const auto& serial = texts_[static_cast<std::size_t>(ExpanderText::SerialNumber)];
-        expected.assign(serial.begin() + kSerialKeyOffset, serial.begin() + kSerialKeyOffset + kSerialKeyLength);
+        expected.assign(serial.begin() + kSerialKeyOffset,
+                        serial.begin() + kSerialKeyOffset + kSerialKeyLength);
         word = kUpdateWord;
     } else {
         expected.assign(serviceCode_.begin(), serviceCode_.end());
@@ -75,8 +79,8 @@ std::optional<TelegramBytes> SimulatedExpander::RunCommand(const MemoryTelegramV
         kind = DeviceCommand::Kind::DefaultData;
         counter = &defaultDataRestores_;
     }
-    commands_.push_back({kind, accepted, request.address, std::vector<std::uint8_t>(request.data.begin(),
-                                                                                    request.data.end())});
+    commands_.push_back({kind, accepted, request.address,
+                         std::vector<std::uint8_t>(request.data.begin(), request.data.end())});
     if (!accepted) {
         return std::nullopt;
     }

@@ -11,7 +11,8 @@ namespace {
 // Bits 4-0 of the parameter byte: the length written, or asked for by a read.
 constexpr std::size_t kParameterByteOffset = 5;
 
-void PlaceRecord(std::vector<std::uint8_t>& settings, std::uint16_t address, const std::vector<std::uint8_t>& record) {
+void PlaceRecord(std::vector<std::uint8_t>& settings, std::uint16_t address,
+                 const std::vector<std::uint8_t>& record) {
     if (record.size() > SimulatedModemLinkUnit::kCommandRecordLength) {
         throw std::invalid_argument("an AT command record holds at most 32 bytes");
     }
@@ -31,8 +32,8 @@ SimulatedModemLinkUnit::SimulatedModemLinkUnit(const ModemLinkUnitConfig& config
     : initialStatus_(config.initialStatus), status_(config.initialStatus),
       password_(FixedText(config.password, kPasswordLength, "password")),
       identification_(FixedText(config.identificationText, kIdentificationLength, "identification text")),
-      hardwareIdentification_(
-          FixedText(config.hardwareIdentificationText, kIdentificationLength, "hardware identification text")),
+      hardwareIdentification_(FixedText(config.hardwareIdentificationText, kIdentificationLength,
+                                        "hardware identification text")),
       settings_(kSettingsSize, 0) {
     PlaceRecord(settings_, kCommand1Address, config.command1Record);
     PlaceRecord(settings_, kCommand2Address, config.command2Record);
@@ -41,7 +42,8 @@ SimulatedModemLinkUnit::SimulatedModemLinkUnit(const ModemLinkUnitConfig& config
 }
 
 std::span<const std::uint8_t> SimulatedModemLinkUnit::CommandRecord(int which) const {
-    return std::span(settings_).subspan(which == 1 ? kCommand1Address : kCommand2Address, kCommandRecordLength);
+    return std::span(settings_).subspan(which == 1 ? kCommand1Address : kCommand2Address,
+                                        kCommandRecordLength);
 }
 
 void SimulatedModemLinkUnit::LinkDropped() {
@@ -62,14 +64,19 @@ std::optional<TelegramBytes> SimulatedModemLinkUnit::Handle(std::span<const std:
         return std::nullopt;
     }
     switch (request->accessBits) {
-    case kAccessSettings: return HandleSettings(*request, e);
-    case kAccessLogin: return HandleLogin(*request, e);
-    case kAccessDevice: return HandleDevice(*request, e);
-    default: return std::nullopt;
+    case kAccessSettings:
+        return HandleSettings(*request, e);
+    case kAccessLogin:
+        return HandleLogin(*request, e);
+    case kAccessDevice:
+        return HandleDevice(*request, e);
+    default:
+        return std::nullopt;
     }
 }
 
-std::optional<TelegramBytes> SimulatedModemLinkUnit::HandleLogin(const ParameterTelegramView& request, std::size_t e) {
+std::optional<TelegramBytes> SimulatedModemLinkUnit::HandleLogin(const ParameterTelegramView& request,
+                                                                 std::size_t e) {
     if (!request.writeFlag || request.address != kPasswordAddress || e != kPasswordLength) {
         return std::nullopt;
     }

@@ -6,7 +6,9 @@
 SimulatorPortBackend::SimulatorPortBackend(std::shared_ptr<SimulatedLine> line, LinePacing pacing)
     : line_(std::move(line)), pacing_(pacing), toDevices_(line_->Clock()), toPc_(line_->Clock()) {}
 
-SimulatorPortBackend::~SimulatorPortBackend() { Close(); }
+SimulatorPortBackend::~SimulatorPortBackend() {
+    Close();
+}
 
 bool SimulatorPortBackend::Open() {
     // What the line sent while the port was closed reached no one.
@@ -100,8 +102,8 @@ std::int64_t SimulatorPortBackend::Write(const std::uint8_t* data, std::int64_t 
         return size;
     }
     Pump();
-    const std::int64_t room =
-        std::max<std::int64_t>(0, static_cast<std::int64_t>(outQueueSize_) - static_cast<std::int64_t>(toDevices_.Queued()));
+    const std::int64_t room = std::max<std::int64_t>(0, static_cast<std::int64_t>(outQueueSize_) -
+                                                            static_cast<std::int64_t>(toDevices_.Queued()));
     const std::int64_t accepted = std::min(size, room);
     toDevices_.Push(std::span(data, static_cast<std::size_t>(accepted)));
     return accepted;

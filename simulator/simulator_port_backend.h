@@ -17,8 +17,9 @@ enum class LinePacing {
 };
 
 // A serial port with the simulated line behind it, for TSerialPortDriver. Opening always succeeds and
-// there is no system handle; what the line sent while no port was open is lost. Like the platform's port, every settings call drives DTR from the
-// open-time setting and RTS on unless flow control is off altogether; closing drops both.
+// there is no system handle; what the line sent while no port was open is lost. Like the platform's port,
+// every settings call drives DTR from the open-time setting and RTS on unless flow control is off altogether;
+// closing drops both.
 class SimulatorPortBackend final : public PortBackend {
 public:
     SimulatorPortBackend(std::shared_ptr<SimulatedLine> line, LinePacing pacing);

@@ -34,7 +34,8 @@ std::vector<TelegramBytes> TelegramAssembler::Feed(std::span<const std::uint8_t>
             ++used;
             continue;
         }
-        complete.emplace_back(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(headerLength + blockLength));
+        complete.emplace_back(rest.begin(),
+                              rest.begin() + static_cast<std::ptrdiff_t>(headerLength + blockLength));
         used += headerLength + blockLength;
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));

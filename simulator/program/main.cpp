@@ -22,7 +22,9 @@ namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-void RequestStop(int) { stopRequested = 1; }
+void RequestStop(int) {
+    stopRequested = 1;
+}
 
 // How long a wait for the client may last before the line is looked at again: the pacing's resolution.
 constexpr int kPollIntervalMs = 5;

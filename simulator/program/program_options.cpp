@@ -13,7 +13,8 @@ std::uint32_t Number(const QString& text, const char* what) {
     bool ok = false;
     const uint value = text.toUInt(&ok);
     if (!ok) {
-        throw std::invalid_argument(std::string(what) + " must be a whole number, not \"" + text.toStdString() + "\"");
+        throw std::invalid_argument(std::string(what) + " must be a whole number, not \"" +
+                                    text.toStdString() + "\"");
     }
     return value;
 }
@@ -44,7 +45,8 @@ void AddFault(FaultConfig& faults, const QString& text) {
     const qsizetype equals = text.indexOf('=');
     const std::optional<Fault> fault = FaultFromName(text.left(equals).toStdString());
     if (equals < 0 || !fault) {
-        throw std::invalid_argument("fault: \"" + text.toStdString() + "\" is not NAME=every:N or NAME=probability");
+        throw std::invalid_argument("fault: \"" + text.toStdString() +
+                                    "\" is not NAME=every:N or NAME=probability");
     }
     const QString rule = text.mid(equals + 1);
     if (rule.startsWith("every:")) {
@@ -75,7 +77,8 @@ DialOutcome Outcome(const QString& text) {
     if (text == "silence") {
         return DialOutcome::Silence;
     }
-    throw std::invalid_argument("dial-outcome: \"" + text.toStdString() + "\" is none of connect, busy, no-carrier, "
+    throw std::invalid_argument("dial-outcome: \"" + text.toStdString() +
+                                "\" is none of connect, busy, no-carrier, "
                                 "error, silence");
 }
 
@@ -83,33 +86,39 @@ DialOutcome Outcome(const QString& text) {
 
 std::variant<ProgramOptions, ProgramOptionsError> ParseProgramOptions(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Serves the simulated KDT350 device family on a pseudo-terminal. Prints the terminal's path on the first "
-        "line, runs until interrupted or until standard input (a pipe or terminal) closes, then reports what each "
-        "device holds.");
+    parser.setApplicationDescription("Serves the simulated KDT350 device family on a pseudo-terminal. Prints "
+                                     "the terminal's path on the first "
+                                     "line, runs until interrupted or until standard input (a pipe or "
+                                     "terminal) closes, then reports what each "
+                                     "device holds.");
     const QCommandLineOption help({"h", "help"}, "Show this help.");
     const QCommandLineOption baud("baud", "Line rate in bit/s (default 4800).", "rate", "4800");
-    const QCommandLineOption expanders("expanders", "Expander positions present, e.g. 1,3-5, or none (default 1).",
-                                       "list", "1");
-    const QCommandLineOption password("password", "The modem-link unit's password (at most 8 bytes).", "text");
-    const QCommandLineOption promptPeriod("prompt-period", "Controller prompt period in ms (default 0: none).", "ms",
-                                          "0");
-    const QCommandLineOption promptKind("prompt-kind", "memory or parameter (default memory).", "kind", "memory");
-    const QCommandLineOption modem("modem", "Put a Hayes modem and a telephone line in front of the devices.");
-    const QCommandLineOption dialOutcome("dial-outcome", "connect, busy, no-carrier, error or silence.", "outcome",
-                                         "connect");
-    const QCommandLineOption connectDelay("connect-delay", "Dial to outcome in ms (default 2000).", "ms", "2000");
-    const QCommandLineOption connectSpeed("connect-speed", "Speed reported after CONNECT (default 9600).", "bps",
-                                          "9600");
-    const QCommandLineOption fault("fault",
-                                   "A fault: NAME=every:N or NAME=probability; NAME is drop-request, "
-                                   "duplicate-reply, late-reply, corrupt-byte, insert-garbage, split-reply or "
-                                   "drop-carrier. May be repeated.",
-                                   "rule");
+    const QCommandLineOption expanders(
+        "expanders", "Expander positions present, e.g. 1,3-5, or none (default 1).", "list", "1");
+    const QCommandLineOption password("password", "The modem-link unit's password (at most 8 bytes).",
+                                      "text");
+    const QCommandLineOption promptPeriod("prompt-period",
+                                          "Controller prompt period in ms (default 0: none).", "ms", "0");
+    const QCommandLineOption promptKind("prompt-kind", "memory or parameter (default memory).", "kind",
+                                        "memory");
+    const QCommandLineOption modem("modem",
+                                   "Put a Hayes modem and a telephone line in front of the devices.");
+    const QCommandLineOption dialOutcome("dial-outcome", "connect, busy, no-carrier, error or silence.",
+                                         "outcome", "connect");
+    const QCommandLineOption connectDelay("connect-delay", "Dial to outcome in ms (default 2000).", "ms",
+                                          "2000");
+    const QCommandLineOption connectSpeed("connect-speed", "Speed reported after CONNECT (default 9600).",
+                                          "bps", "9600");
+    const QCommandLineOption fault(
+        "fault",
+        "A fault: NAME=every:N or NAME=probability; NAME is drop-request, "
+        "duplicate-reply, late-reply, corrupt-byte, insert-garbage, split-reply or "
+        "drop-carrier. May be repeated.",
+        "rule");
     const QCommandLineOption seed("seed", "Seed of the fault generator (default 1).", "n", "1");
     const QCommandLineOption json("json", "Report as JSON.");
-    parser.addOptions({help, baud, expanders, password, promptPeriod, promptKind, modem, dialOutcome, connectDelay,
-                       connectSpeed, fault, seed, json});
+    parser.addOptions({help, baud, expanders, password, promptPeriod, promptKind, modem, dialOutcome,
+                       connectDelay, connectSpeed, fault, seed, json});
     if (!parser.parse(arguments)) {
         return ProgramOptionsError{parser.errorText(), false};
     }
@@ -128,7 +137,8 @@ std::variant<ProgramOptions, ProgramOptionsError> ParseProgramOptions(const QStr
         if (parser.value(promptKind) != "memory" && parser.value(promptKind) != "parameter") {
             throw std::invalid_argument("prompt-kind must be memory or parameter");
         }
-        options.family.prompts.kind = parser.value(promptKind) == "memory" ? PromptKind::Memory : PromptKind::Parameter;
+        options.family.prompts.kind =
+            parser.value(promptKind) == "memory" ? PromptKind::Memory : PromptKind::Parameter;
         options.family.faults.seed = Number(parser.value(seed), "seed");
         for (const QString& rule : parser.values(fault)) {
             AddFault(options.family.faults, rule);

@@ -11,7 +11,8 @@ TelegramBytes ReadText(std::uint8_t expander, std::uint32_t address) {
 
 TelegramBytes Command(std::uint8_t expander, std::uint32_t address, const std::string& data) {
     return BuildMemoryTelegram(expander, wire::kPcMemoryAddress, true, wire::kGroupMemory, address,
-                               static_cast<int>(data.size()), std::vector<std::uint8_t>(data.begin(), data.end()));
+                               static_cast<int>(data.size()),
+                               std::vector<std::uint8_t>(data.begin(), data.end()));
 }
 
 std::string TextOfReply(const TelegramBytes& reply) {

@@ -19,7 +19,7 @@ struct Outcome {
     std::vector<std::uint8_t> stream;
     std::vector<TelegramBytes> replies; // the intact telegrams in the stream
     int reads = 0;
-    std::size_t delivered = 0;          // requests that reached the controller
+    std::size_t delivered = 0; // requests that reached the controller
     std::vector<AppliedFault> applied;
 };
 
@@ -97,7 +97,8 @@ TEST(Faults, EachHappensOnTheChancesItsRuleNamesAndNoOtherFaultDoes) {
         FaultConfig faults;
         faults.Rule(c.fault) = FaultRule::Every(3);
         const Outcome run = Exchange(faults);
-        EXPECT_EQ(run.applied, (std::vector<AppliedFault>{{c.fault, 3}, {c.fault, 6}, {c.fault, 9}, {c.fault, 12}}));
+        EXPECT_EQ(run.applied,
+                  (std::vector<AppliedFault>{{c.fault, 3}, {c.fault, 6}, {c.fault, 9}, {c.fault, 12}}));
         c.shows(run);
     }
 }
@@ -154,8 +155,8 @@ TEST(Faults, ARunRepeatsExactlyForItsSeed) {
     auto mixed = [](std::uint32_t seed) {
         FaultConfig faults;
         faults.seed = seed;
-        for (Fault fault : {Fault::DropRequest, Fault::DuplicateReply, Fault::CorruptByte, Fault::InsertGarbage,
-                            Fault::SplitReply}) {
+        for (Fault fault : {Fault::DropRequest, Fault::DuplicateReply, Fault::CorruptByte,
+                            Fault::InsertGarbage, Fault::SplitReply}) {
             faults.Rule(fault) = FaultRule::WithProbability(0.3);
         }
         return faults;

@@ -46,7 +46,8 @@ TEST_F(HayesModemTest, EchoesEachCommandAndAnswersItWithACrLfFramedResult) {
     EXPECT_EQ(Command("ATM0L0"), "ATM0L0\r\r\nOK\r\n");
     EXPECT_EQ(Command("hello"), "hello\r") << "not a command for the modem";
     EXPECT_EQ(Command("at&f"), "at&f\r\r\nOK\r\n");
-    EXPECT_EQ(modem_->CommandLines(), (std::vector<std::string>{"ATZ", "ATX1&k&Q5&D2\\N3", "ATM0L0", "at&f"}));
+    EXPECT_EQ(modem_->CommandLines(),
+              (std::vector<std::string>{"ATZ", "ATX1&k&Q5&D2\\N3", "ATM0L0", "at&f"}));
 }
 
 TEST_F(HayesModemTest, AnswersCommandsAsConfigured) {

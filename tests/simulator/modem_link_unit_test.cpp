@@ -113,7 +113,8 @@ TEST_F(ModemLinkUnitTest, RefusesParameterWritesWithoutWriteEnableByNotAnswering
     EXPECT_TRUE(reply->writeFlag);
     EXPECT_EQ(reply->accessBits, 1);
     EXPECT_EQ(reply->address, 0x004F);
-    EXPECT_EQ(std::vector<std::uint8_t>(reply->data.begin(), reply->data.end()), std::vector<std::uint8_t>{9});
+    EXPECT_EQ(std::vector<std::uint8_t>(reply->data.begin(), reply->data.end()),
+              std::vector<std::uint8_t>{9});
     EXPECT_EQ(unit_.ExpanderCount(), 9);
 
     const std::vector<std::uint8_t> half(16, 0x41);
@@ -150,7 +151,8 @@ TEST_F(ModemLinkUnitTest, AnswersTheReadsOfTheModemSettingsChain) {
         EXPECT_FALSE(reply->writeFlag);
         EXPECT_EQ(reply->accessBits, c.access);
         EXPECT_EQ(reply->address, c.address);
-        EXPECT_EQ(std::vector<std::uint8_t>(reply->data.begin(), reply->data.end()), c.data) << "entry " << c.entry;
+        EXPECT_EQ(std::vector<std::uint8_t>(reply->data.begin(), reply->data.end()), c.data)
+            << "entry " << c.entry;
     }
 }
 

@@ -26,7 +26,8 @@ std::vector<std::uint8_t> Stream(const std::vector<TelegramBytes>& telegrams) {
     return stream;
 }
 
-std::vector<TelegramBytes> FeedInPieces(const std::vector<std::uint8_t>& stream, const std::vector<std::size_t>& cuts) {
+std::vector<TelegramBytes> FeedInPieces(const std::vector<std::uint8_t>& stream,
+                                        const std::vector<std::size_t>& cuts) {
     TelegramAssembler assembler;
     std::vector<TelegramBytes> found;
     std::size_t from = 0;
