@@ -9,8 +9,9 @@
 #include <vector>
 
 // How the simulated device family is built: which devices there are, what they hold at power-on, how the
-// controller prompts, and which faults the line shows. Plain values; a default-constructed configuration is
-// a controller with one expander (position 1, address 32) and the modem-link unit, without prompts or faults.
+// controller prompts, which faults the line shows and how a modem in front of it behaves. Plain values; a
+// default-constructed configuration is a controller with one expander (position 1, address 32) and the
+// modem-link unit, without prompts or faults, and a modem that connects at 9600 after 2 s.
 
 struct ControllerConfig {
     // The three 16-byte texts of the identification block at 0x000000; the block's last 16 bytes are spare.
@@ -54,6 +55,23 @@ struct ModemLinkUnitConfig {
 // check byte that makes everything after the length byte add up to 0.
 std::vector<std::uint8_t> AtCommandRecord(std::string_view command);
 
+// What a command gets back from the modem.
+enum class ModemReply { Ok, Error, Silence };
+// How a dial attempt ends.
+enum class DialOutcome { Connect, Busy, NoCarrier, Error, Silence };
+
+struct HayesModemConfig {
+    bool powered = true;
+    bool echo = true;
+    ModemReply resetReply = ModemReply::Ok; // ATZ
+    ModemReply muteReply = ModemReply::Ok;  // ATM0L0
+    ModemReply setupReply = ModemReply::Ok; // every other command beginning with AT
+    DialOutcome dialOutcome = DialOutcome::Connect;
+    // From the dial command to its outcome (ringing, the far modem answering, training). ERROR comes at once.
+    std::uint32_t connectDelayMs = 2000;
+    std::uint32_t connectSpeed = 9600;
+};
+
 enum class PromptKind { Memory, Parameter };
 
 struct PromptConfig {
@@ -72,6 +90,8 @@ struct FamilyConfig {
     ModemLinkUnitConfig modemLink;
     PromptConfig prompts;
     FaultConfig faults;
+    // The modem in front of the family, where there is one.
+    HayesModemConfig modem;
 
     // Each position with its own texts; only position 1 present.
     static std::array<ExpanderConfig, kExpanderPositions> DefaultExpanders();

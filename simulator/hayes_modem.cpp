@@ -23,9 +23,8 @@ std::string Normalised(std::string_view line) {
 
 } // namespace
 
-SimulatedHayesModem::SimulatedHayesModem(std::shared_ptr<SimulatedDeviceFamily> family,
-                                         HayesModemConfig config)
-    : family_(std::move(family)), config_(config), powered_(config.powered) {}
+SimulatedHayesModem::SimulatedHayesModem(std::shared_ptr<SimulatedDeviceFamily> family)
+    : family_(std::move(family)), config_(family_->Config().modem), powered_(config_.powered) {}
 
 void SimulatedHayesModem::Receive(std::span<const std::uint8_t> bytes) {
     UpdateDial();

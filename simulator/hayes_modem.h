@@ -10,23 +10,6 @@
 #include <string_view>
 #include <vector>
 
-// What a command gets back from the modem.
-enum class ModemReply { Ok, Error, Silence };
-// How a dial attempt ends.
-enum class DialOutcome { Connect, Busy, NoCarrier, Error, Silence };
-
-struct HayesModemConfig {
-    bool powered = true;
-    bool echo = true;
-    ModemReply resetReply = ModemReply::Ok; // ATZ
-    ModemReply muteReply = ModemReply::Ok;  // ATM0L0
-    ModemReply setupReply = ModemReply::Ok; // every other command beginning with AT
-    DialOutcome dialOutcome = DialOutcome::Connect;
-    // From the dial command to its outcome (ringing, the far modem answering, training). ERROR comes at once.
-    std::uint32_t connectDelayMs = 2000;
-    std::uint32_t connectSpeed = 9600;
-};
-
 // The PC's Hayes modem, the telephone line and the device's modem, as the PC's port sees them. In command
 // mode it echoes what it is sent and answers each command line (from "AT" to CR) with a result code
 // framed by CR LF; anything before an "AT" is not for it, and LF characters are ignored. A dial command
@@ -39,7 +22,8 @@ class SimulatedHayesModem final : public SimulatedLine {
 public:
     enum class State { Command, Dialling, Data };
 
-    explicit SimulatedHayesModem(std::shared_ptr<SimulatedDeviceFamily> family, HayesModemConfig config = {});
+    // Behaves as the family's configuration says (FamilyConfig::modem).
+    explicit SimulatedHayesModem(std::shared_ptr<SimulatedDeviceFamily> family);
 
     const MillisecondClock& Clock() const override { return family_->Clock(); }
     // A modem adapts to whatever rate the PC uses.

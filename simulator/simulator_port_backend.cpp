@@ -169,10 +169,10 @@ std::unique_ptr<PortBackend> MakeSimulatorBackend(std::shared_ptr<SimulatedLine>
 }
 
 PortBackendFactory SimulatorPortFactory(std::shared_ptr<SimulatedDeviceFamily> family, bool withModem,
-                                        LinePacing pacing, const HayesModemConfig& modemConfig) {
+                                        LinePacing pacing) {
     std::shared_ptr<SimulatedLine> line = family;
     if (withModem) {
-        line = std::make_shared<SimulatedHayesModem>(family, modemConfig);
+        line = std::make_shared<SimulatedHayesModem>(family);
     }
     return [line, pacing](const QString&) { return MakeSimulatorBackend(line, pacing); };
 }

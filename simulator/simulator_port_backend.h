@@ -62,7 +62,6 @@ std::unique_ptr<PortBackend> MakeSimulatorBackend(std::shared_ptr<SimulatedLine>
                                                   LinePacing pacing = LinePacing::LineRate);
 
 // The backend factory for a port mapped to the simulator: every open of the port reaches the same family,
-// directly or through one modem that lives as long as the factory.
+// directly or through one modem (configured by FamilyConfig::modem) that lives as long as the factory.
 PortBackendFactory SimulatorPortFactory(std::shared_ptr<SimulatedDeviceFamily> family, bool withModem,
-                                        LinePacing pacing = LinePacing::LineRate,
-                                        const HayesModemConfig& modemConfig = {});
+                                        LinePacing pacing = LinePacing::LineRate);

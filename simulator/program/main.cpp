@@ -96,8 +96,8 @@ int main(int argc, char* argv[]) {
         auto family = std::make_shared<SimulatedDeviceFamily>(options.family);
         std::shared_ptr<SimulatedHayesModem> modem;
         std::shared_ptr<SimulatedLine> line = family;
-        if (options.modem) {
-            modem = std::make_shared<SimulatedHayesModem>(family, *options.modem);
+        if (options.withModem) {
+            modem = std::make_shared<SimulatedHayesModem>(family);
             line = modem;
         }
         const PseudoTerminal terminal;

@@ -143,13 +143,10 @@ std::variant<ProgramOptions, ProgramOptionsError> ParseProgramOptions(const QStr
         for (const QString& rule : parser.values(fault)) {
             AddFault(options.family.faults, rule);
         }
-        if (parser.isSet(modem)) {
-            HayesModemConfig config;
-            config.dialOutcome = Outcome(parser.value(dialOutcome));
-            config.connectDelayMs = Number(parser.value(connectDelay), "connect-delay");
-            config.connectSpeed = Number(parser.value(connectSpeed), "connect-speed");
-            options.modem = config;
-        }
+        options.withModem = parser.isSet(modem);
+        options.family.modem.dialOutcome = Outcome(parser.value(dialOutcome));
+        options.family.modem.connectDelayMs = Number(parser.value(connectDelay), "connect-delay");
+        options.family.modem.connectSpeed = Number(parser.value(connectSpeed), "connect-speed");
         options.json = parser.isSet(json);
         return options;
     } catch (const std::invalid_argument& error) {

@@ -7,13 +7,12 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <optional>
 #include <variant>
 
 // What the kdt350-simulator command line asks for.
 struct ProgramOptions {
     FamilyConfig family;
-    std::optional<HayesModemConfig> modem; // set with --modem
+    bool withModem = false;
     std::uint32_t baud = 4800;
     bool json = false;
 };

@@ -128,10 +128,9 @@ TEST(Faults, TheCarrierDropsRightAfterARequestCrossedTheLine) {
         if (asked) {
             config.faults.dropCarrier = FaultRule::Every(2);
         }
+        config.modem.connectDelayMs = 0;
         auto family = std::make_shared<SimulatedDeviceFamily>(config, clock);
-        HayesModemConfig modemConfig;
-        modemConfig.connectDelayMs = 0;
-        SimulatedHayesModem modem(family, modemConfig);
+        SimulatedHayesModem modem(family);
         ToolEnd tool(modem);
         modem.SetDtr(true);
         tool.SendText("ATDT1\r\n");

@@ -10,10 +10,12 @@ constexpr std::uint32_t kDelayMs = 1500;
 
 class HayesModemTest : public ::testing::Test {
 protected:
-    void Start(HayesModemConfig config = {}) {
-        config.connectDelayMs = kDelayMs;
-        family_ = std::make_shared<SimulatedDeviceFamily>(FamilyConfig{}, clock_);
-        modem_ = std::make_shared<SimulatedHayesModem>(family_, config);
+    void Start(HayesModemConfig modem = {}) {
+        FamilyConfig config;
+        config.modem = modem;
+        config.modem.connectDelayMs = kDelayMs;
+        family_ = std::make_shared<SimulatedDeviceFamily>(config, clock_);
+        modem_ = std::make_shared<SimulatedHayesModem>(family_);
         tool_ = std::make_unique<ToolEnd>(*modem_);
     }
     std::string Command(const std::string& line) {

@@ -76,10 +76,10 @@ TEST(SimulatorPortBackend, DevicesHearNothingFromAPortAtAnotherRate) {
 }
 
 TEST(SimulatorPortBackend, EveryOpeningReachesTheSameModemAndClosingThePortHangsItUp) {
-    auto family = std::make_shared<SimulatedDeviceFamily>();
-    HayesModemConfig modem;
-    modem.connectDelayMs = 0;
-    const PortBackendFactory factory = SimulatorPortFactory(family, true, LinePacing::Instant, modem);
+    FamilyConfig config;
+    config.modem.connectDelayMs = 0;
+    auto family = std::make_shared<SimulatedDeviceFamily>(config);
+    const PortBackendFactory factory = SimulatorPortFactory(family, true, LinePacing::Instant);
     const std::string dial = "ATDT1\r\n";
 
     auto port = factory("simulator-modem");
