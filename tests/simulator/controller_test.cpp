@@ -25,7 +25,7 @@ std::string Text(std::span<const std::uint8_t> field) {
 
 } // namespace
 
-TEST(Controller, AnswersTheIdentificationReadWithItsConfiguredBlock) {
+TEST(SimulatedController, AnswersTheIdentificationReadWithItsConfiguredBlock) {
     FamilyConfig config;
     config.controller.softwareText = "SW 9.99";
     config.controller.hardwareText = "HW 7";
@@ -52,7 +52,7 @@ TEST(Controller, AnswersTheIdentificationReadWithItsConfiguredBlock) {
     EXPECT_EQ(Text(reply->data.subspan(48, 16)), "");
 }
 
-TEST(Controller, StoresEachWriteAtItsRowConfirmsItAndReadsItBack) {
+TEST(SimulatedController, StoresEachWriteAtItsRowConfirmsItAndReadsItBack) {
     SimulatedDeviceFamily family;
     ToolEnd tool(family);
     // The three packet lengths the tool may use, at addresses a write run produces.
@@ -81,7 +81,7 @@ TEST(Controller, StoresEachWriteAtItsRowConfirmsItAndReadsItBack) {
     EXPECT_EQ(family.Controller().Commands().size(), 3u);
 }
 
-TEST(Controller, KeepsQuietAboutMemoryItDoesNotHave) {
+TEST(SimulatedController, KeepsQuietAboutMemoryItDoesNotHave) {
     SimulatedDeviceFamily family;
     ToolEnd tool(family);
     const std::vector<std::uint8_t> data(52, 0xAB);
@@ -93,7 +93,7 @@ TEST(Controller, KeepsQuietAboutMemoryItDoesNotHave) {
     EXPECT_FALSE(family.Controller().Commands()[0].accepted);
 }
 
-TEST(Controller, PromptsAtItsPeriodInTheConfiguredKind) {
+TEST(SimulatedController, PromptsAtItsPeriodInTheConfiguredKind) {
     for (const PromptKind kind : {PromptKind::Memory, PromptKind::Parameter}) {
         ManualClock clock(0xFFFFFF00); // across the clock's wrap
         FamilyConfig config;
@@ -129,7 +129,7 @@ TEST(Controller, PromptsAtItsPeriodInTheConfiguredKind) {
     }
 }
 
-TEST(Controller, DoesNotPromptWithoutAPeriod) {
+TEST(SimulatedController, DoesNotPromptWithoutAPeriod) {
     ManualClock clock;
     SimulatedDeviceFamily family(FamilyConfig{}, clock);
     ToolEnd tool(family);

@@ -28,7 +28,7 @@ FamilyConfig PositionsOneAndThree() {
 
 } // namespace
 
-TEST(Expander, AnswersTheFiveTextsOfTheChainFromItsOwnAddressAndAbsentOnesStayQuiet) {
+TEST(SimulatedExpander, AnswersTheFiveTextsOfTheChainFromItsOwnAddressAndAbsentOnesStayQuiet) {
     FamilyConfig config = PositionsOneAndThree();
     config.expanders[2].deviceIdText = "ZRN350 - 3, hall B";
     SimulatedDeviceFamily family(config);
@@ -55,7 +55,7 @@ TEST(Expander, AnswersTheFiveTextsOfTheChainFromItsOwnAddressAndAbsentOnesStayQu
     EXPECT_EQ(family.Expanders().size(), 2u);
 }
 
-TEST(Expander, StartsItsNewProgramOnlyForItsOwnSerialCharactersAndTheWordUpDate) {
+TEST(SimulatedExpander, StartsItsNewProgramOnlyForItsOwnSerialCharactersAndTheWordUpDate) {
     struct Case {
         const char* why;
         std::string data; // serial number "ZRN350-2024000001": characters 12-17 are "000001"
@@ -85,7 +85,7 @@ TEST(Expander, StartsItsNewProgramOnlyForItsOwnSerialCharactersAndTheWordUpDate)
     }
 }
 
-TEST(Expander, ResetsAndRestoresDefaultDataOnlyWithTheServiceCode) {
+TEST(SimulatedExpander, ResetsAndRestoresDefaultDataOnlyWithTheServiceCode) {
     SimulatedDeviceFamily family;
     ToolEnd tool(family);
     const SimulatedExpander& expander = *family.Expander(0x20);
@@ -100,7 +100,7 @@ TEST(Expander, ResetsAndRestoresDefaultDataOnlyWithTheServiceCode) {
     EXPECT_EQ(expander.DefaultDataRestores(), 1);
 }
 
-TEST(Expander, KeepsItsFirmwareApartFromTheControllersAndOtherExpanders) {
+TEST(SimulatedExpander, KeepsItsFirmwareApartFromTheControllersAndOtherExpanders) {
     SimulatedDeviceFamily family(PositionsOneAndThree());
     ToolEnd tool(family);
     const std::vector<std::uint8_t> data(26, 0x5A);

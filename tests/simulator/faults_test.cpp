@@ -53,7 +53,7 @@ std::size_t DifferingBytes(const std::vector<std::uint8_t>& a, const std::vector
 
 } // namespace
 
-TEST(Faults, EachHappensOnTheChancesItsRuleNamesAndNoOtherFaultDoes) {
+TEST(SimulatorFaults, EachHappensOnTheChancesItsRuleNamesAndNoOtherFaultDoes) {
     const Outcome clean = Exchange(FaultConfig{});
     ASSERT_EQ(clean.replies.size(), static_cast<std::size_t>(kRequests));
     ASSERT_EQ(clean.stream.size(), kRequests * clean.replies[0].size()) << "nothing but the replies";
@@ -103,7 +103,7 @@ TEST(Faults, EachHappensOnTheChancesItsRuleNamesAndNoOtherFaultDoes) {
     }
 }
 
-TEST(Faults, ALateReplyArrivesAfterTheRepeatedRequestAndAheadOfItsReply) {
+TEST(SimulatorFaults, ALateReplyArrivesAfterTheRepeatedRequestAndAheadOfItsReply) {
     ManualClock clock;
     FamilyConfig config;
     config.faults.lateReply = FaultRule::Every(2);
@@ -121,7 +121,7 @@ TEST(Faults, ALateReplyArrivesAfterTheRepeatedRequestAndAheadOfItsReply) {
     EXPECT_EQ(tool.Replies().size(), 2u);
 }
 
-TEST(Faults, TheCarrierDropsRightAfterARequestCrossedTheLine) {
+TEST(SimulatorFaults, TheCarrierDropsRightAfterARequestCrossedTheLine) {
     for (const bool asked : {false, true}) {
         ManualClock clock;
         FamilyConfig config;
@@ -150,7 +150,7 @@ TEST(Faults, TheCarrierDropsRightAfterARequestCrossedTheLine) {
     }
 }
 
-TEST(Faults, ARunRepeatsExactlyForItsSeed) {
+TEST(SimulatorFaults, ARunRepeatsExactlyForItsSeed) {
     auto mixed = [](std::uint32_t seed) {
         FaultConfig faults;
         faults.seed = seed;

@@ -8,7 +8,7 @@ namespace {
 
 constexpr std::uint32_t kDelayMs = 1500;
 
-class HayesModemTest : public ::testing::Test {
+class SimulatedHayesModemTest : public ::testing::Test {
 protected:
     void Start(HayesModemConfig modem = {}) {
         FamilyConfig config;
@@ -40,7 +40,7 @@ protected:
 
 } // namespace
 
-TEST_F(HayesModemTest, EchoesEachCommandAndAnswersItWithACrLfFramedResult) {
+TEST_F(SimulatedHayesModemTest, EchoesEachCommandAndAnswersItWithACrLfFramedResult) {
     Start();
     EXPECT_EQ(Command("ATZ"), "ATZ\r\r\nOK\r\n") << "with DTR still low";
     modem_->SetDtr(true);
@@ -52,7 +52,7 @@ TEST_F(HayesModemTest, EchoesEachCommandAndAnswersItWithACrLfFramedResult) {
               (std::vector<std::string>{"ATZ", "ATX1&k&Q5&D2\\N3", "ATM0L0", "at&f"}));
 }
 
-TEST_F(HayesModemTest, AnswersCommandsAsConfigured) {
+TEST_F(SimulatedHayesModemTest, AnswersCommandsAsConfigured) {
     HayesModemConfig config;
     config.resetReply = ModemReply::Silence;
     config.setupReply = ModemReply::Error;
@@ -63,7 +63,7 @@ TEST_F(HayesModemTest, AnswersCommandsAsConfigured) {
     EXPECT_EQ(Command("ATM0L0"), "ATM0L0\r\r\nERROR\r\n");
 }
 
-TEST_F(HayesModemTest, EndsADialAttemptAsConfiguredAfterTheDelay) {
+TEST_F(SimulatedHayesModemTest, EndsADialAttemptAsConfiguredAfterTheDelay) {
     struct Case {
         DialOutcome outcome;
         std::string resultAtOnce;
@@ -94,7 +94,7 @@ TEST_F(HayesModemTest, EndsADialAttemptAsConfiguredAfterTheDelay) {
     EXPECT_TRUE(modem_->PulseDialling());
 }
 
-TEST_F(HayesModemTest, ShowsDsrAndCtsWhilePoweredCdWhileConnectedAndRingOnDemand) {
+TEST_F(SimulatedHayesModemTest, ShowsDsrAndCtsWhilePoweredCdWhileConnectedAndRingOnDemand) {
     Start();
     EXPECT_EQ(modem_->Lines(), lsCTS | lsDSR);
     modem_->SetRinging(true);
@@ -108,7 +108,7 @@ TEST_F(HayesModemTest, ShowsDsrAndCtsWhilePoweredCdWhileConnectedAndRingOnDemand
     EXPECT_EQ(Command("ATZ"), "") << "a modem without power says nothing";
 }
 
-TEST_F(HayesModemTest, PassesTelegramsBothWaysInDataModeOnly) {
+TEST_F(SimulatedHayesModemTest, PassesTelegramsBothWaysInDataModeOnly) {
     Start();
     const TelegramBytes request = IdentificationRead();
     tool_->Send(request);
@@ -124,7 +124,7 @@ TEST_F(HayesModemTest, PassesTelegramsBothWaysInDataModeOnly) {
     EXPECT_EQ(Command("ATZ"), "") << "in data mode a command is data for the devices";
 }
 
-TEST_F(HayesModemTest, HangsUpWhenDtrDropsAndTheUnitForgetsTheLogin) {
+TEST_F(SimulatedHayesModemTest, HangsUpWhenDtrDropsAndTheUnitForgetsTheLogin) {
     Start();
     Connect();
     const std::vector<std::uint8_t> password = {'K', 'D', 'T', '3', '5', '0', 'M', 'D'};
@@ -139,7 +139,7 @@ TEST_F(HayesModemTest, HangsUpWhenDtrDropsAndTheUnitForgetsTheLogin) {
     EXPECT_EQ(Command("ATZ"), "ATZ\r\r\nOK\r\n") << "back in command mode";
 }
 
-TEST_F(HayesModemTest, AbandonsADialOnDtrDropOrAnyCharacter) {
+TEST_F(SimulatedHayesModemTest, AbandonsADialOnDtrDropOrAnyCharacter) {
     for (const bool byDtr : {true, false}) {
         Start();
         modem_->SetDtr(true);

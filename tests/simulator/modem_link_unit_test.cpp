@@ -21,7 +21,7 @@ TelegramBytes ReadEntry(int entry, std::uint8_t access) {
     return BuildParameterTelegram(kUnit, wire::kPcParameterAddress, false, access, entry);
 }
 
-class ModemLinkUnitTest : public ::testing::Test {
+class SimulatedModemLinkUnitTest : public ::testing::Test {
 protected:
     std::optional<ParameterTelegramView> Ask(const TelegramBytes& request) {
         replies_ = tool_.Exchange(request);
@@ -51,7 +51,7 @@ protected:
 
 } // namespace
 
-TEST_F(ModemLinkUnitTest, AnswersALoginWithOkOrARefusal) {
+TEST_F(SimulatedModemLinkUnitTest, AnswersALoginWithOkOrARefusal) {
     struct Case {
         const char* why;
         std::vector<std::uint8_t> password;
@@ -77,7 +77,7 @@ TEST_F(ModemLinkUnitTest, AnswersALoginWithOkOrARefusal) {
     EXPECT_EQ(unit_.Commands().size(), 4u);
 }
 
-TEST_F(ModemLinkUnitTest, TakesStatusWritesOnlyAfterALoginAndReportsTheStatusItHolds) {
+TEST_F(SimulatedModemLinkUnitTest, TakesStatusWritesOnlyAfterALoginAndReportsTheStatusItHolds) {
     auto statusAfterWriting = [this](std::uint8_t value) {
         const auto reply = Ask(WriteEntry(1, 3, {value}));
         EXPECT_TRUE(reply);
@@ -101,7 +101,7 @@ TEST_F(ModemLinkUnitTest, TakesStatusWritesOnlyAfterALoginAndReportsTheStatusItH
     EXPECT_EQ(unit_.Status(), 0);
 }
 
-TEST_F(ModemLinkUnitTest, RefusesParameterWritesWithoutWriteEnableByNotAnswering) {
+TEST_F(SimulatedModemLinkUnitTest, RefusesParameterWritesWithoutWriteEnableByNotAnswering) {
     LogIn();
     EXPECT_FALSE(Ask(WriteEntry(7, 1, {9})));
     EXPECT_EQ(unit_.ExpanderCount(), 4);
@@ -122,7 +122,7 @@ TEST_F(ModemLinkUnitTest, RefusesParameterWritesWithoutWriteEnableByNotAnswering
     EXPECT_TRUE(std::ranges::equal(unit_.CommandRecord(2).first(16), half));
 }
 
-TEST_F(ModemLinkUnitTest, AnswersTheReadsOfTheModemSettingsChain) {
+TEST_F(SimulatedModemLinkUnitTest, AnswersTheReadsOfTheModemSettingsChain) {
     auto padded = [](std::vector<std::uint8_t> record) {
         record.resize(32, 0);
         return record;
@@ -156,7 +156,7 @@ TEST_F(ModemLinkUnitTest, AnswersTheReadsOfTheModemSettingsChain) {
     }
 }
 
-TEST_F(ModemLinkUnitTest, ChangesItsPasswordOnlyWithWriteEnableAndNeverReadsItOut) {
+TEST_F(SimulatedModemLinkUnitTest, ChangesItsPasswordOnlyWithWriteEnableAndNeverReadsItOut) {
     LogIn();
     EXPECT_FALSE(Ask(WriteEntry(6, 1, Bytes("NEWPASS1", 8))));
     EXPECT_FALSE(Ask(ReadEntry(6, 1)));
@@ -173,6 +173,6 @@ TEST_F(ModemLinkUnitTest, ChangesItsPasswordOnlyWithWriteEnableAndNeverReadsItOu
     EXPECT_EQ(std::string(login->data.begin(), login->data.begin() + 2), "OK");
 }
 
-TEST(AtCommandRecord, HasLengthTextLineEndMarkerAndCheckByte) {
+TEST(SimulatorConfig, AtCommandRecordHasLengthTextLineEndMarkerAndCheckByte) {
     EXPECT_EQ(AtCommandRecord("ATZ"), (std::vector<std::uint8_t>{5, 'A', 'T', 'Z', 13, 10, 2, 0xF8}));
 }

@@ -43,7 +43,7 @@ std::vector<TelegramBytes> FeedInPieces(const std::vector<std::uint8_t>& stream,
 
 } // namespace
 
-TEST(TelegramAssembler, FindsTheSameTelegramsWholeByteByByteAndSplitAtRandomPoints) {
+TEST(SimulatorTelegramAssembler, FindsTheSameTelegramsWholeByteByByteAndSplitAtRandomPoints) {
     const std::vector<TelegramBytes> expected = Requests();
     const std::vector<std::uint8_t> stream = Stream(expected);
 
@@ -67,7 +67,7 @@ TEST(TelegramAssembler, FindsTheSameTelegramsWholeByteByByteAndSplitAtRandomPoin
     }
 }
 
-TEST(TelegramAssembler, GivesUpDamagedTelegramsAndStillFindsTheNextOne) {
+TEST(SimulatorTelegramAssembler, GivesUpDamagedTelegramsAndStillFindsTheNextOne) {
     const TelegramBytes good = Requests()[0];
     const TelegramBytes other = Requests()[2];
     auto with = [](TelegramBytes t, std::size_t at, std::uint8_t value) {
