@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint16_t kSendTimerIntervalMs = 350;
@@ -220,7 +222,12 @@ void TMainForm::Rgp_OdesilaniClick() {
 // What the modem box switches belongs to the modem link, which takes this handler over.
 void TMainForm::Chk_SpojeniPresModemClick() {}
 
+// A tick handed over just before the close stopped the timer still arrives; once the program is ending it
+// must not put anything more on the line.
 void TMainForm::Tmr_SendTLGTimer() {
+    if (terminating_) {
+        return;
+    }
     RunHandler([this] { engine_->SendStep(); });
 }
 

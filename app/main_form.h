@@ -142,5 +142,7 @@ private:
     std::unique_ptr<TReceiveDispatch> dispatch_;
     std::unique_ptr<TThreadedTimer> Tmr_SendTLG;
     std::unique_ptr<TThreadedTimer> Tmr_Modem;
+    // The subsystems, made in CreateEngine once the engine and the dispatch exist; device access and the
+    // modem link take their places beside the firmware update, their handlers delegated like its ones.
     std::unique_ptr<TFirmwareUpdate> update_;
 };

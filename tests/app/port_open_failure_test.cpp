@@ -77,8 +77,9 @@ TEST_F(PortRig, TheConfiguredSimulatorAnswersInTheDefaultSendingMode) {
     MakeForm(ConfiguredPortBackends(IniPath()));
     ASSERT_FALSE(form->SendTimerEnabled());
     Click("Btn_NactiInfo");
-    EXPECT_TRUE(WaitUntil([&] { return form->InfoLabelText(InfoLabel::Software) == QStringLiteral("KDT350 SW 3.41"); },
-                          std::chrono::seconds(20)));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return form->InfoLabelText(InfoLabel::Software) == QStringLiteral("KDT350 SW 3.41"); },
+        std::chrono::seconds(20)));
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
