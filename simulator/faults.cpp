@@ -4,7 +4,7 @@ namespace {
 
 constexpr std::array<std::string_view, kFaultCount> kFaultNames = {
     "drop-request",   "duplicate-reply", "late-reply",   "corrupt-byte",
-    "insert-garbage", "split-reply",     "drop-carrier",
+    "insert-garbage", "split-reply",     "drop-carrier", "flawed-write",
 };
 
 constexpr double kGeneratorRange = 4294967296.0; // 2^32, the count of values mt19937 yields
@@ -44,6 +44,8 @@ const FaultRule& FaultConfig::Rule(Fault fault) const {
         return splitReply;
     case Fault::DropCarrier:
         return dropCarrier;
+    case Fault::FlawedWrite:
+        return flawedWrite;
     }
     return dropRequest;
 }

@@ -19,9 +19,10 @@ enum class Fault : std::uint8_t {
     InsertGarbage,  // random bytes go out before a reply
     SplitReply,     // a reply becomes readable in small pieces, one piece per read
     DropCarrier,    // the telephone line drops right after a request crossed it (modem links only)
+    FlawedWrite,    // a firmware write stores one byte wrong, and the device confirms it as usual
 };
 
-inline constexpr std::size_t kFaultCount = 7;
+inline constexpr std::size_t kFaultCount = 8;
 inline constexpr std::array<Fault, kFaultCount> kAllFaults = {
     Fault::DropRequest,   Fault::DuplicateReply, Fault::LateReply,   Fault::CorruptByte,
     Fault::InsertGarbage, Fault::SplitReply,     Fault::DropCarrier,
@@ -31,7 +32,8 @@ inline constexpr std::array<Fault, kFaultCount> kAllFaults = {
 std::string_view FaultName(Fault fault);
 std::optional<Fault> FaultFromName(std::string_view name);
 
-// When a fault happens, per chance (a request for DropRequest and DropCarrier, a reply for the others).
+// When a fault happens, per chance (a request for DropRequest and DropCarrier, a firmware write for
+// FlawedWrite, a reply for the others).
 // Either part may be set; the fault happens when either says so.
 struct FaultRule {
     double probability = 0.0;   // each chance independently, 0..1
@@ -53,6 +55,7 @@ struct FaultConfig {
     FaultRule insertGarbage;
     FaultRule splitReply;
     FaultRule dropCarrier;
+    FaultRule flawedWrite;
 
     // Longer than the tool's 350 ms send tick and its 200 ms prompt gap, so a late reply arrives after the
     // request has gone out again.

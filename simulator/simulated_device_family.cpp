@@ -12,6 +12,20 @@ namespace {
 // the rest are skipped so a stalled reader does not come back to a flood.
 constexpr int kMaxPromptBacklog = 16;
 
+// A write of program bytes into a firmware area: memory group, with data, below the command addresses.
+bool IsFirmwareWrite(const TelegramBytes& telegram) {
+    const auto view = DecodeMemoryTelegram(telegram);
+    return view && view->group == wire::kGroupMemory && view->dataFlag && !view->data.empty() &&
+           view->address < SimulatedExpander::kUpdateStartAddress;
+}
+
+// The CRC byte and the block check of a memory telegram with data, after its data changed.
+void RecomputeMemoryChecks(TelegramBytes& telegram) {
+    const std::size_t crcAt = telegram.size() - 2;
+    telegram[crcAt] = Crc8(std::span<const std::uint8_t>(telegram).subspan(6, crcAt - 6));
+    telegram.back() = NegatedByteSum(std::span<const std::uint8_t>(telegram).subspan(6, telegram.size() - 7));
+}
+
 } // namespace
 
 SimulatedDeviceFamily::SimulatedDeviceFamily(const FamilyConfig& config, const MillisecondClock& clock)
@@ -69,6 +83,17 @@ void SimulatedDeviceFamily::Deliver(const TelegramBytes& telegram) {
         device = [expander](auto t) { return expander->Handle(t); };
     }
     if (!device || faults_.Happens(Fault::DropRequest)) {
+        return;
+    }
+    if (IsFirmwareWrite(telegram) && faults_.Happens(Fault::FlawedWrite)) {
+        // A cell that did not take its value: the telegram arrived intact, what lands in memory does not.
+        TelegramBytes flawed = telegram;
+        const auto data = static_cast<std::uint32_t>(telegram[6]);
+        flawed[10 + faults_.Draw(0, data - 1)] ^= static_cast<std::uint8_t>(faults_.Draw(1, 255));
+        RecomputeMemoryChecks(flawed);
+        if (std::optional<TelegramBytes> reply = device(flawed)) {
+            SendReply(std::move(*reply));
+        }
         return;
     }
     if (std::optional<TelegramBytes> reply = device(telegram)) {

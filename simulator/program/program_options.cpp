@@ -112,8 +112,8 @@ std::variant<ProgramOptions, ProgramOptionsError> ParseProgramOptions(const QStr
     const QCommandLineOption fault(
         "fault",
         "A fault: NAME=every:N or NAME=probability; NAME is drop-request, "
-        "duplicate-reply, late-reply, corrupt-byte, insert-garbage, split-reply or "
-        "drop-carrier. May be repeated.",
+        "duplicate-reply, late-reply, corrupt-byte, insert-garbage, split-reply, "
+        "drop-carrier or flawed-write. May be repeated.",
         "rule");
     const QCommandLineOption seed("seed", "Seed of the fault generator (default 1).", "n", "1");
     const QCommandLineOption json("json", "Report as JSON.");

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "protocol/receive_dispatch.h"
-#include "simulator/manual_clock.h"
+#include "serial/manual_clock.h"
 #include "simulator/simulated_device_family.h"
 #include "simulator/simulator_port_backend.h"
 #include "tests/support/qt_app.h"

@@ -171,6 +171,10 @@ TEST_P(RunUnderFaults, TheFirmwareAreaIsStillExact) {
     config.faults.seed = seed;
     fault.configure(config.faults);
     for (bool verify : {true, false}) {
+        // Without a read-back nothing can notice a byte the device stored wrong.
+        if (!verify) {
+            config.faults.flawedWrite = {};
+        }
         UpdateRig rig(config, 52);
         const QByteArray image = TestImage(3, static_cast<int>(seed));
         rig.ChooseImage(image);
@@ -198,6 +202,7 @@ const FaultCase kFaults[] = {
          f.corruptByte = FaultRule::WithProbability(0.15);
          f.insertGarbage = FaultRule::WithProbability(0.2);
          f.splitReply = FaultRule::WithProbability(0.3);
+         f.flawedWrite = FaultRule::WithProbability(0.1);
      }},
 };
 
@@ -206,6 +211,25 @@ INSTANTIATE_TEST_SUITE_P(Faults, RunUnderFaults, ::testing::Combine(::testing::V
                              return std::string(std::get<0>(info.param).name) + "_seed" +
                                     std::to_string(std::get<1>(info.param));
                          });
+
+TEST(RunUnderFaults, AFlawedWriteIsFoundByTheReadBackAndWrittenAgain) {
+    FamilyConfig config;
+    config.faults.flawedWrite = FaultRule::Every(7);
+    UpdateRig rig(config, 130);
+    const QByteArray image = TestImage(3);
+    rig.ChooseImage(image);
+    rig.update.Btn_ZapsatProgramClick();
+    ASSERT_TRUE(rig.RunByPcTicks());
+
+    EXPECT_EQ(FirmwareOf(rig.family->Controller().Firmware()), ExpectedFirmware(image));
+    const QStringList errors = rig.window.log.filter(QStringLiteral("Chyba zápisu"));
+    EXPECT_EQ(static_cast<std::size_t>(errors.size()), rig.family->Faults().Count(Fault::FlawedWrite));
+    // The seventh write, page 3 sub-page 0, is the first flawed one.
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_EQ(errors.first(), QStringLiteral("Chyba zápisu (stránka/podstránka):0003/0"));
+    const int at = static_cast<int>(rig.window.log.indexOf(errors.first()));
+    EXPECT_TRUE(rig.window.log.at(at + 1).startsWith(QStringLiteral("potvrzeni zapisu:"))) << "the sub-page is written again";
+}
 
 // --- Cancel and repeated runs ---
 

@@ -1,7 +1,7 @@
 #include "protocol/receive_dispatch.h"
 
 #include "serial/recording_port_backend.h"
-#include "tests/support/manual_clock.h"
+#include "serial/manual_clock.h"
 
 #include <gtest/gtest.h>
 

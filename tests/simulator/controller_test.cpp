@@ -1,4 +1,4 @@
-#include "simulator/manual_clock.h"
+#include "serial/manual_clock.h"
 #include "simulator/simulated_device_family.h"
 #include "tests/simulator/tool_end.h"
 

@@ -1,5 +1,5 @@
 #include "simulator/hayes_modem.h"
-#include "simulator/manual_clock.h"
+#include "serial/manual_clock.h"
 #include "tests/simulator/tool_end.h"
 
 #include <gtest/gtest.h>
@@ -169,4 +169,23 @@ TEST(SimulatorFaults, ARunRepeatsExactlyForItsSeed) {
     EXPECT_EQ(first.stream, again.stream);
     EXPECT_EQ(first.reads, again.reads);
     EXPECT_NE(first.applied, otherSeed.applied);
+}
+
+TEST(SimulatorFaults, AFlawedWriteStoresOneWrongByteAndIsStillConfirmed) {
+    ManualClock clock;
+    FamilyConfig config;
+    config.faults.flawedWrite = FaultRule::Every(2);
+    SimulatedDeviceFamily family(config, clock);
+    ToolEnd tool(family);
+    const TelegramBytes data(26, 0x5A);
+    for (std::uint32_t row = 0; row < 4; ++row) {
+        const TelegramBytes write = BuildMemoryTelegram(0, wire::kPcMemoryAddress, true, wire::kGroupMemory, row, 26, data);
+        EXPECT_EQ(tool.Exchange(write).size(), 1u) << "every write is confirmed";
+        const auto stored = family.Controller().Firmware().Read(row, 26);
+        const auto wrong = std::ranges::count_if(stored, [](std::uint8_t b) { return b != 0x5A; });
+        EXPECT_EQ(wrong, row % 2 == 1 ? 1 : 0) << "row " << row;
+    }
+    // Reads are not writes: they take no chance of the fault.
+    tool.Exchange(IdentificationRead());
+    EXPECT_EQ(family.Faults().Count(Fault::FlawedWrite), 2u);
 }

@@ -1,5 +1,5 @@
 #include "simulator/hayes_modem.h"
-#include "simulator/manual_clock.h"
+#include "serial/manual_clock.h"
 #include "tests/simulator/tool_end.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "serial/serial_port_driver.h"
-#include "simulator/manual_clock.h"
+#include "serial/manual_clock.h"
 #include "simulator/simulator_port_backend.h"
 #include "tests/simulator/core_application.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-// A clock that moves only when told to, so a test decides exactly when a late reply, a dial outcome or a
-// prompt falls due, and a run repeats to the millisecond.
+// The test double beside the clock: it moves only when told to, so a test decides exactly when a late
+// reply, a dial outcome or a prompt falls due, and a run repeats to the millisecond.
 class ManualClock final : public MillisecondClock {
 public:
     explicit ManualClock(MsTime start = 0) : now_(start) {}
