@@ -1,4 +1,4 @@
-#include "tests/widgets/wait_until.h"
+#include "tests/support/qt_app.h"
 #include "widgets/led_indicator.h"
 
 #include <QElapsedTimer>
