@@ -204,6 +204,13 @@ void TMainForm::TelegramReceiveData(TSerialPortDriver* sender, const std::uint8_
 
 void TMainForm::Cmb_ZarizeniChange() {
     ui_.Chk_VerifikujZapis->setVisible(ui_.Cmb_Zarizeni->currentIndex() == 0);
+    ApplyUpdateStartState();
+}
+
+// The controller has no update-start command: while it is chosen "SPUSTIT Update" stays off, and it comes
+// back as the main buttons last left it once an expander is chosen.
+void TMainForm::ApplyUpdateStartState() {
+    ui_.Btn_SpustitUpdate->setEnabled(updateStartWanted_ && ui_.Cmb_Zarizeni->currentIndex() != 0);
 }
 
 void TMainForm::Rgp_OdesilaniClick() {
@@ -408,10 +415,11 @@ QLabel* TMainForm::LabelOf(InfoLabel label) const {
 }
 
 void TMainForm::SetMainButtons(bool on) {
-    for (QWidget* button :
-         {ui_.Btn_Soubor, ui_.Btn_NactiInfo, ui_.Btn_ZapsatProgram, ui_.Btn_SpustitUpdate}) {
+    for (QWidget* button : {ui_.Btn_Soubor, ui_.Btn_NactiInfo, ui_.Btn_ZapsatProgram}) {
         button->setEnabled(on);
     }
+    updateStartWanted_ = on;
+    ApplyUpdateStartState();
 }
 
 void TMainForm::SetWriteMode(bool on) {
@@ -444,6 +452,11 @@ QString TMainForm::InfoLabelText(InfoLabel label) const {
 }
 
 void TMainForm::SetEnabled(Control control, bool on) {
+    if (control == Control::Btn_SpustitUpdate) {
+        updateStartWanted_ = on;
+        ApplyUpdateStartState();
+        return;
+    }
     WidgetOf(control)->setEnabled(on);
 }
 bool TMainForm::IsEnabled(Control control) const {

@@ -115,6 +115,7 @@ private:
     void Release();
     void TelegramReceiveData(TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size);
     void ReportPortFailure();
+    void ApplyUpdateStartState();
     void DelegateToUpdate(void (TFirmwareUpdate::*handler)());
     QWidget* WidgetOf(Control control) const;
     QLabel* LabelOf(InfoLabel label) const;
@@ -135,6 +136,8 @@ private:
     bool released_ = false;
     int handlerDepth_ = 0;
     bool centred_ = false;
+    // What SetMainButtons (or a subsystem) last asked of "SPUSTIT Update"; the device choice may hold it off.
+    bool updateStartWanted_ = false;
 
     // Released in the reverse order: the subsystems and the timers reach into the dispatch and the engine,
     // so the engine goes last.

@@ -161,7 +161,7 @@ void TFirmwareUpdate::HandleChainText(const MemoryTelegramView& reply) {
         const Chain ended = chain_;
         chain_ = Chain::None;
         if (ended == Chain::InfoOnly) {
-            RestoreMainButtons();
+            window_.SetMainButtons(true);
         } else if (ended == Chain::WriteStart && phase_ == Phase::Identification) {
             StartWriting();
         }

@@ -62,7 +62,7 @@ void TFirmwareUpdate::Btn_ZapsatProgramClick() {
     if (pages_.empty() || pages_.size() > static_cast<std::size_t>(kMaxImagePages) + 1) {
         FreeBlockList(pages_);
         window_.ShowMessage(BoxKind::Error, update_texts::kSourceWrongSize);
-        RestoreMainButtons();
+        window_.SetMainButtons(true);
         return;
     }
 
@@ -136,7 +136,7 @@ void TFirmwareUpdate::HandleControllerReply(std::span<const std::uint8_t> telegr
             engine_.AcknowledgeHead();
             controllerInfoAwaited_ = false;
             ShowControllerIdentification(reply->data);
-            RestoreMainButtons();
+            window_.SetMainButtons(true);
         }
         return;
     }
@@ -217,7 +217,7 @@ void TFirmwareUpdate::CompleteRun() {
     engine_.ClearQueue();
     window_.SetSendTimerEnabled(false);
     window_.SetVisible(Control::Gau_Prubeh, false);
-    RestoreMainButtons();
+    window_.SetMainButtons(true);
     window_.SetEnabled(Control::Btn_Prerusit, false);
     window_.ShowMessage(BoxKind::Plain, update_texts::kWriteSucceeded);
 }
@@ -237,13 +237,6 @@ void TFirmwareUpdate::Btn_PrerusitClick() {
 
 void TFirmwareUpdate::AdvanceGauge() { window_.SetGaugeProgress(window_.GaugeProgress() + 1); }
 
-void TFirmwareUpdate::RestoreMainButtons() {
-    window_.SetMainButtons(true);
-    // The controller has no update-start command.
-    if (DeviceAt(window_.DevicePosition()).controller) {
-        window_.SetEnabled(Control::Btn_SpustitUpdate, false);
-    }
-}
 
 void TFirmwareUpdate::DropOwnRequests() {
     // Only this subsystem sends memory telegrams; the parameter telegrams of the access and modem

@@ -75,7 +75,6 @@ private:
     void QueueChainRead(std::uint8_t expander, int entry);
     void QueueExpanderCommand(std::uint8_t expander, int entry, const QByteArray& data, Command command);
     void DropOwnRequests();
-    void RestoreMainButtons();
     void AdvanceGauge();
 
     TKomunikace& engine_;

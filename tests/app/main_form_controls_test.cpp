@@ -165,3 +165,25 @@ TEST_F(StateTableRig, TheControlsChangeOnlyAsTheTableSays) {
 }
 
 } // namespace
+
+namespace {
+
+class DeviceChoiceRig : public MainFormRig {};
+
+TEST_F(DeviceChoiceRig, UpdateStartIsOffWhileTheControllerIsChosen) {
+    MakeForm(RecordedPorts());
+    Choose("Cmb_Zarizeni", 2);
+    form->SetMainButtons(true);
+    EXPECT_TRUE(form->IsEnabled(Control::Btn_SpustitUpdate));
+    Choose("Cmb_Zarizeni", 0);
+    EXPECT_FALSE(form->IsEnabled(Control::Btn_SpustitUpdate)) << "the controller has no update start";
+    EXPECT_TRUE(form->IsEnabled(Control::Btn_Soubor));
+    Choose("Cmb_Zarizeni", 5);
+    EXPECT_TRUE(form->IsEnabled(Control::Btn_SpustitUpdate));
+
+    form->SetMainButtons(false);
+    Choose("Cmb_Zarizeni", 3);
+    EXPECT_FALSE(form->IsEnabled(Control::Btn_SpustitUpdate)) << "a device choice never turns it on by itself";
+}
+
+} // namespace

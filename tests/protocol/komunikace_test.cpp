@@ -1,6 +1,7 @@
 #include "protocol/komunikace.h"
 
 #include "serial/recording_port_backend.h"
+#include "tests/support/qt_app.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@ namespace {
 class EngineTest : public ::testing::Test {
 protected:
     EngineTest() {
+        EnsureQtApp(); // the port's polling timer wants one
         engine.Driver().SetBackendFactory(RecordingPortBackend::FactoryFor(line));
         engine.SetSendWindow(0, 65535);
     }

@@ -2,6 +2,7 @@
 
 #include "serial/recording_port_backend.h"
 #include "serial/manual_clock.h"
+#include "tests/support/qt_app.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 // The dispatch with an engine on a manual clock, recording what reaches the handlers.
 struct Harness {
     Harness() {
+        EnsureQtApp();
         dispatch.SetControllerReplyHandler([this](auto t) { routed.emplace_back(t.begin(), t.end()); });
         dispatch.SetExpanderReplyHandler([this](auto t) { routed.emplace_back(t.begin(), t.end()); });
         dispatch.SetParameterReplyHandler([this](auto t) { routed.emplace_back(t.begin(), t.end()); });

@@ -108,6 +108,7 @@ TEST(SerialPortDriver, PropertyRules) {
 }
 
 TEST(SerialPortDriver, PortIdentityAndBufferSizesAreFrozenWhileOpen) {
+    EnsureQtApp();
     auto line = std::make_shared<RecordedPortLine>();
     TSerialPortDriver driver;
     driver.SetBackendFactory(RecordingPortBackend::FactoryFor(line));
@@ -126,6 +127,7 @@ TEST(SerialPortDriver, PortIdentityAndBufferSizesAreFrozenWhileOpen) {
 }
 
 TEST(SerialPortDriver, AReceiveChunkIsCappedAtTheInputBufferSize) {
+    EnsureQtApp();
     auto line = std::make_shared<RecordedPortLine>();
     TSerialPortDriver driver;
     driver.SetBackendFactory(RecordingPortBackend::FactoryFor(line));
@@ -143,6 +145,7 @@ TEST(SerialPortDriver, AReceiveChunkIsCappedAtTheInputBufferSize) {
 }
 
 TEST(SerialPortDriver, PacketModeCutsTheStreamIntoPackets) {
+    EnsureQtApp();
     auto line = std::make_shared<RecordedPortLine>();
     TSerialPortDriver driver;
     driver.SetBackendFactory(RecordingPortBackend::FactoryFor(line));
@@ -181,6 +184,7 @@ TEST(SerialPortDriver, AWriteThatMakesNoProgressGivesUpAfterTheOutputTimeout) {
         std::intptr_t Handle() const override { return 1; }
         std::int64_t queued = 0;
     };
+    EnsureQtApp();
     TSerialPortDriver driver;
     driver.SetBackendFactory([](const QString&) { return std::make_unique<StuckBackend>(); });
     driver.SetOutBufSize(128);

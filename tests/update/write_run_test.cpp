@@ -2,6 +2,7 @@
 
 #include "protocol/receive_dispatch.h"
 #include "serial/recording_port_backend.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/recording_main_window.h"
 #include "update/update_texts.h"
 
@@ -47,6 +48,7 @@ Bytes Text(const char* text, std::size_t size) {
 class UpdateRig : public ::testing::Test {
 protected:
     UpdateRig() {
+        EnsureQtApp();
         engine.Driver().SetBackendFactory(RecordingPortBackend::FactoryFor(line));
         engine.OpenPortAt(TKomunikace::kDirectBaud);
         engine.SetTransmitLineControl(false);
@@ -132,7 +134,6 @@ TEST_F(UpdateRig, AControllerRunWithoutVerificationLogsAndEndsAsTheOperatorExpec
         EXPECT_TRUE(window.IsEnabled(c));
     }
     EXPECT_FALSE(window.IsEnabled(Control::Btn_Prerusit));
-    EXPECT_FALSE(window.IsEnabled(Control::Btn_SpustitUpdate)) << "the controller has no update start";
     EXPECT_FALSE(window.IsEnabled(Control::Chk_SpojeniPresModem));
     EXPECT_FALSE(window.sendTimer);
     EXPECT_EQ(engine.SendWindowHigh(), 0);
@@ -260,7 +261,6 @@ TEST_F(UpdateRig, TheControllersInfoIsReadInOneBlockWithoutWriting) {
     EXPECT_EQ(window.InfoLabelText(InfoLabel::VyrobniCislo), QString());
     EXPECT_EQ(engine.TelegramCount(), 0);
     EXPECT_TRUE(window.IsEnabled(Control::Btn_NactiInfo));
-    EXPECT_FALSE(window.IsEnabled(Control::Btn_SpustitUpdate));
 }
 
 TEST_F(UpdateRig, UpdateStartSendsSixSerialCharactersAndTheWord) {
