@@ -1,5 +1,7 @@
 #include "tests/app/main_form_rig.h"
 
+#include "app/program_port_backends.h"
+
 #include "common/cp1250.h"
 #include "simulator/simulator_port_backend.h"
 
@@ -35,6 +37,21 @@ TEST_F(WindowRunRig, AWriteRunFromTheButtonsPutsTheImageIntoTheController) {
                            [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
     EXPECT_TRUE(Bytes(LogPath()).contains(
         UnicodeToCp1250(QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"))));
+}
+
+// As a newcomer meets it: COM1 mapped to the simulator in the configuration file, the line paced at 4800 Bd,
+// the controller prompting in the default sending mode "Dle výzvy".
+TEST_F(WindowRunRig, AWriteRunOnAPortMappedToTheSimulatorCompletesAndIsLogged) {
+    WriteIni("[Porty]\r\nCOM1=simulator\r\n");
+    const QString image = WriteImage(1);
+    MakeForm(ConfiguredPortBackends(IniPath())); // what the program installs
+    ChooseImage(image);
+    Click("Btn_ZapsatProgram");
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.boxes.empty(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(dialogs.BoxTexts(), QStringList{QStringLiteral("Program byl úpěšně nahrán do regulátoru!")});
+    const QByteArray log = Bytes(LogPath());
+    EXPECT_TRUE(log.contains(UnicodeToCp1250(QStringLiteral("Zahájen zápis programu do regulátoru"))));
+    EXPECT_TRUE(log.contains(UnicodeToCp1250(QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"))));
 }
 
 } // namespace
