@@ -1,8 +1,8 @@
 #include "serial/threaded_timer.h"
 
 #include "common/unhandled_exception.h"
+#include "tests/support/qt_app.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -17,32 +17,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Ticks are delivered through the event loop of the thread that owns the timer.
-void EnsureCoreApplication() {
-    static int argc = 1;
-    static char name[] = "test_serial";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) {
-        new QCoreApplication(argc, argv);
-    }
-}
-
-// Serves events until the condition holds or the (generous) limit passes.
-template <class Condition> bool PumpUntil(Condition condition, std::chrono::milliseconds limit = 10s) {
-    const QDeadlineTimer deadline(limit);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
 // For asserting that nothing happens: serves events for a span of several periods.
 void PumpFor(std::chrono::milliseconds span) {
-    PumpUntil([] { return false; }, span);
+    WaitUntil([] { return false; }, span);
 }
 
 constexpr std::uint16_t kShortIntervalMs = 20;
@@ -50,7 +27,8 @@ constexpr auto kQuietSpan = 200ms; // ten short periods
 
 class ThreadedTimerTest : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureCoreApplication(); }
+    // Ticks are delivered through the event loop of the thread that owns the timer.
+    void SetUp() override { EnsureQtApp(); }
 };
 
 // Each tick's ElapsedTime must lie at least one Interval above the one before: the period starts at the
@@ -78,7 +56,7 @@ TEST_F(ThreadedTimerTest, CountUpWithTickLimitStopsAtTheLimitAndRaisesOnStopOnce
     timer.SetTickLimit(10);
     timer.SetEnabled(true);
 
-    ASSERT_TRUE(PumpUntil([&] { return stops > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return stops > 0; }));
     PumpFor(4 * std::chrono::milliseconds(kIntervalMs));
     EXPECT_EQ(stops, 1);
     EXPECT_FALSE(enabledAtStop);
@@ -105,7 +83,7 @@ TEST_F(ThreadedTimerTest, DisableStopsTicksAndReenablingContinuesElapsedTime) {
     };
     timer.SetInterval(kShortIntervalMs);
     timer.SetEnabled(true);
-    ASSERT_TRUE(PumpUntil([&] { return elapsed.size() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return elapsed.size() == 3; }));
 
     // The pause is long against the period, so counting it would show.
     PumpFor(2 * kQuietSpan);
@@ -113,7 +91,7 @@ TEST_F(ThreadedTimerTest, DisableStopsTicksAndReenablingContinuesElapsedTime) {
     EXPECT_EQ(timer.ElapsedTime(), elapsed[2]);
 
     timer.SetEnabled(true);
-    ASSERT_TRUE(PumpUntil([&] { return elapsed.size() == 4; }));
+    ASSERT_TRUE(WaitUntil([&] { return elapsed.size() == 4; }));
     EXPECT_GE(elapsed[3] - elapsed[2], kShortIntervalMs);
     EXPECT_LT(elapsed[3] - elapsed[2], kShortIntervalMs + 2 * kQuietSpan.count() - 50);
     timer.SetEnabled(false);
@@ -136,7 +114,7 @@ TEST_F(ThreadedTimerTest, IntervalZeroDisablesAndCannotBeEnabled) {
     PumpFor(kQuietSpan);
     EXPECT_EQ(ticks, 0);
     timer.SetEnabled(true);
-    EXPECT_TRUE(PumpUntil([&] { return ticks > 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return ticks > 0; }));
 }
 
 TEST_F(ThreadedTimerTest, CountDownFromZeroStopsAfterOneTick) {
@@ -149,7 +127,7 @@ TEST_F(ThreadedTimerTest, CountDownFromZeroStopsAfterOneTick) {
     timer.SetCountDown(true);
     timer.SetEnabled(true);
 
-    ASSERT_TRUE(PumpUntil([&] { return stops > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return stops > 0; }));
     PumpFor(kQuietSpan);
     EXPECT_EQ(ticks, 1);
     EXPECT_EQ(stops, 1);
@@ -171,7 +149,7 @@ TEST_F(ThreadedTimerTest, ReversingCountDownWhileEnabledContinuesWithoutAJump) {
     timer.SetInterval(kShortIntervalMs);
     timer.SetEnabled(true);
 
-    ASSERT_TRUE(PumpUntil([&] { return stops > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return stops > 0; }));
     EXPECT_EQ(stops, 1);
     ASSERT_GE(elapsed.size(), 5u);
     const std::vector<std::int32_t> up(elapsed.begin(), elapsed.begin() + 4);
@@ -195,7 +173,7 @@ TEST_F(ThreadedTimerTest, DestroyedFromItsOwnHandlerTicksNoMore) {
     };
     timer->SetInterval(kShortIntervalMs);
     timer->SetEnabled(true);
-    ASSERT_TRUE(PumpUntil([&] { return ticks > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return ticks > 0; }));
     PumpFor(kQuietSpan);
     EXPECT_EQ(ticks, 1);
 }
@@ -223,7 +201,7 @@ TEST_F(ThreadedTimerTest, DestroyedRightAfterATickTicksNoMore) {
     timer->OnTimer = [&](TThreadedTimer*) { ++ticks; };
     timer->SetInterval(kShortIntervalMs);
     timer->SetEnabled(true);
-    ASSERT_TRUE(PumpUntil([&] { return ticks > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return ticks > 0; }));
     const int ticksBefore = ticks;
     delete timer;
     PumpFor(kQuietSpan);
@@ -247,7 +225,7 @@ TEST_F(ThreadedTimerTest, NestedEventLoopInAHandlerGetsNoOverlappingTickAndDelay
     };
     timer.SetInterval(kShortIntervalMs);
     timer.SetEnabled(true);
-    ASSERT_TRUE(PumpUntil([&] { return elapsed.size() >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return elapsed.size() >= 3; }));
     timer.SetEnabled(false);
     EXPECT_EQ(overlaps, 0);
     // The next period begins only when the long handler has let the worker go.
@@ -263,7 +241,7 @@ TEST_F(ThreadedTimerTest, ScheduledTickKeepsItsDueTimeWhenTheIntervalChanges) {
     timer.SetInterval(kLongIntervalMs);
     timer.SetEnabled(true);
     timer.SetInterval(kShortIntervalMs);
-    ASSERT_TRUE(PumpUntil([&] { return elapsed.size() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return elapsed.size() >= 2; }));
     timer.SetEnabled(false);
     EXPECT_GE(elapsed[0], kLongIntervalMs);
     EXPECT_GE(elapsed[1] - elapsed[0], kShortIntervalMs);
@@ -281,7 +259,7 @@ TEST_F(ThreadedTimerTest, KeepsTickingAcrossTheClockWraps) {
         timer.OnTimer = [&](TThreadedTimer* sender) { elapsed.push_back(sender->ElapsedTime()); };
         timer.SetInterval(kShortIntervalMs);
         timer.SetEnabled(true);
-        ASSERT_TRUE(PumpUntil([&] { return elapsed.size() >= 12; }));
+        ASSERT_TRUE(WaitUntil([&] { return elapsed.size() >= 12; }));
         timer.SetEnabled(false);
         EXPECT_TRUE(MsReached(clock.Now(), wrapAt)) << "the clock should have passed the wrap";
         EXPECT_GE(elapsed.back(), 12 * kShortIntervalMs);
@@ -302,7 +280,7 @@ TEST_F(ThreadedTimerTest, HandlerExceptionGoesToTheLastResortAndTicksGoOn) {
     };
     timer.SetInterval(kShortIntervalMs);
     timer.SetEnabled(true);
-    const bool ticking = PumpUntil([&] { return ticks >= 3; });
+    const bool ticking = WaitUntil([&] { return ticks >= 3; });
     timer.SetEnabled(false);
     SetUnhandledExceptionHandler({});
     EXPECT_TRUE(ticking);
