@@ -1,11 +1,10 @@
 #include "serial/serial_port_driver.h"
 #include "serial/manual_clock.h"
 #include "simulator/simulator_port_backend.h"
-#include "tests/simulator/core_application.h"
+#include "tests/support/qt_app.h"
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 
 namespace {
 
@@ -101,7 +100,7 @@ TEST(SimulatorPortBackend, EveryOpeningReachesTheSameModemAndClosingThePortHangs
 }
 
 TEST(SimulatorPortBackend, AReplyReachesTheDriversReceiveHandler) {
-    TestCoreApplication application;
+    EnsureQtApp();
     auto family = std::make_shared<SimulatedDeviceFamily>();
     TSerialPortDriver driver;
     driver.SetBackendFactory(SimulatorPortFactory(family, false));
@@ -117,10 +116,7 @@ TEST(SimulatorPortBackend, AReplyReachesTheDriversReceiveHandler) {
     const TelegramBytes request = OnWire(IdentificationRead());
     ASSERT_EQ(driver.SendData(request.data(), static_cast<std::uint32_t>(request.size())), request.size());
 
-    const QDeadlineTimer deadline(10'000);
-    while (replies.empty() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    ASSERT_TRUE(WaitUntil([&] { return !replies.empty(); }, std::chrono::seconds(10)));
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(DecodeMemoryTelegram(replies[0])->source, 0);
 }

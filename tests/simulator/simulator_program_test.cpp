@@ -1,6 +1,6 @@
 #include "protocol/telegram.h"
 #include "simulator/telegram_assembler.h"
-#include "tests/simulator/core_application.h"
+#include "tests/support/qt_app.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,7 @@ private:
 } // namespace
 
 TEST(SimulatorProgram, AnswersATelegramOnItsTerminalAndReportsWhatTheDevicesHoldWhenStdinCloses) {
-    TestCoreApplication application;
+    EnsureQtApp();
     QProcess program;
     program.start(KDT_SIMULATOR_PROGRAM, {"--json", "--expanders", "1-2"});
     ASSERT_TRUE(program.waitForStarted(kDeadlineMs));
@@ -109,7 +109,7 @@ TEST(SimulatorProgram, AnswersATelegramOnItsTerminalAndReportsWhatTheDevicesHold
 }
 
 TEST(SimulatorProgram, StopsOnSigtermWithAReportForPeople) {
-    TestCoreApplication application;
+    EnsureQtApp();
     QProcess program;
     program.start(KDT_SIMULATOR_PROGRAM, {});
     ASSERT_TRUE(program.waitForStarted(kDeadlineMs));
@@ -125,7 +125,7 @@ TEST(SimulatorProgram, StopsOnSigtermWithAReportForPeople) {
 }
 
 TEST(SimulatorProgram, RefusesOptionsItDoesNotUnderstand) {
-    TestCoreApplication application;
+    EnsureQtApp();
     QProcess program;
     program.start(KDT_SIMULATOR_PROGRAM, {"--fault", "drop-everything=every:2"});
     ASSERT_TRUE(program.waitForFinished(kDeadlineMs));
