@@ -9,8 +9,8 @@
 
 namespace {
 
-// The gauge's range goes this far beyond the sub-pages; a run ends at 1 (controller) or 0 short of the
-// sub-page count, so a finished run never shows a full bar before the success box.
+// The gauge's range reaches this far beyond the sub-pages. A finished run stands at the sub-page count (one
+// more for the controller's identification), a little short of full, as the tool has always shown it.
 constexpr int kGaugeExtra = 4;
 
 } // namespace
