@@ -37,9 +37,9 @@ QString FolderPartOf(const QString& path) {
 } // namespace
 
 TMainForm::TMainForm(const QString& programFolder, DialogPresenter& dialogs, PortBackendFactory portBackends,
-                     QWidget* parent)
+                     const MillisecondClock& clock, QWidget* parent)
     : QWidget(parent), programFolder_(WithTrailingSeparator(programFolder)), dialogs_(dialogs),
-      portBackends_(std::move(portBackends)), ui_(CreateMainFormControls(*this)) {
+      portBackends_(std::move(portBackends)), clock_(clock), ui_(CreateMainFormControls(*this)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("KDT350 Update"));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
@@ -90,11 +90,11 @@ void TMainForm::FormCreate() {
 
     setWindowTitle(main_texts::kCaptionPrefix + main_texts::kVersion);
 
-    Tmr_SendTLG = std::make_unique<TThreadedTimer>();
+    Tmr_SendTLG = std::make_unique<TThreadedTimer>(nullptr, clock_);
     Tmr_SendTLG->OnTimer = [this](TThreadedTimer*) { Tmr_SendTLGTimer(); };
     Tmr_SendTLG->SetInterval(kSendTimerIntervalMs);
     Tmr_SendTLG->SetEnabled(true);
-    Tmr_Modem = std::make_unique<TThreadedTimer>();
+    Tmr_Modem = std::make_unique<TThreadedTimer>(nullptr, clock_);
     Tmr_Modem->SetThreadPriority(tpNormal);
     Tmr_Modem->SetInterval(kModemTimerIntervalMs);
     Tmr_Modem->SetEnabled(true);
@@ -154,13 +154,13 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::CreateEngine() {
-    engine_ = std::make_unique<TKomunikace>();
+    engine_ = std::make_unique<TKomunikace>(clock_);
     engine_->Driver().SetBackendFactory(portBackends_ ? portBackends_
                                                       : ConfiguredPortBackends(IniFilePath()));
     dispatch_ = std::make_unique<TReceiveDispatch>(*engine_);
     dispatch_->SetTelegramRoutedHandler([this] { ui_.Led_Prijem->SetValue(true); });
 
-    update_ = std::make_unique<TFirmwareUpdate>(*engine_, *this, packetLength_);
+    update_ = std::make_unique<TFirmwareUpdate>(*engine_, *this, *this, packetLength_);
     dispatch_->SetControllerReplyHandler([this](auto telegram) { update_->HandleControllerReply(telegram); });
     dispatch_->SetExpanderReplyHandler([this](auto telegram) { update_->HandleExpanderReply(telegram); });
 }
@@ -203,17 +203,19 @@ void TMainForm::TelegramReceiveData(TSerialPortDriver* sender, const std::uint8_
 }
 
 void TMainForm::Cmb_ZarizeniChange() {
-    ui_.Chk_VerifikujZapis->setVisible(ui_.Cmb_Zarizeni->currentIndex() == 0);
+    ui_.Chk_VerifikujZapis->setVisible(DeviceAt(DevicePosition()).readBackApplies);
     ApplyUpdateStartState();
 }
 
-// The controller has no update-start command: while it is chosen "SPUSTIT Update" stays off, and it comes
-// back as the main buttons last left it once an expander is chosen.
+// A device without an update-start command keeps "SPUSTIT Update" off while it is chosen; the button comes
+// back as the main buttons last left it once a device that has one is chosen.
 void TMainForm::ApplyUpdateStartState() {
-    ui_.Btn_SpustitUpdate->setEnabled(updateStartWanted_ && ui_.Cmb_Zarizeni->currentIndex() != 0);
+    ui_.Btn_SpustitUpdate->setEnabled(updateStartWanted_ && DeviceAt(DevicePosition()).hasUpdateStart);
 }
 
-void TMainForm::Rgp_OdesilaniClick() {
+void TMainForm::Rgp_OdesilaniClick() { ApplySendingMode(); }
+
+void TMainForm::ApplySendingMode() {
     switch (ui_.Rgp_Odesilani->ItemIndex()) {
     case 0:
         SetSendTimerEnabled(false);

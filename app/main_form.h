@@ -3,8 +3,10 @@
 #include "app/dialog_presenter.h"
 #include "app/main_form_controls.h"
 #include "common/main_window_interface.h"
+#include "common/program_control.h"
 #include "protocol/komunikace.h"
 #include "protocol/receive_dispatch.h"
+#include "serial/millisecond_clock.h"
 #include "serial/port_backend.h"
 #include "serial/threaded_timer.h"
 #include "update/firmware_update.h"
@@ -18,23 +20,23 @@
 
 // The main window: the port, device and sending-mode choices, the buttons of the write run, the
 // identification labels, the gauge, the receive LED and the status bar. It owns the one communication
-// engine, the receive dispatch, the two interval timers and the subsystem objects, and it is the window
-// those subsystems see through MainWindowInterface.
+// engine, the receive dispatch, the send timer and the subsystem objects; the subsystems see it as the
+// operator's view (MainWindowInterface) and as the program around them (ProgramControl).
 //
 // The configuration file KDT350Update.ini and the operation log KDT350Update.log lie in the program folder
 // given at construction. The subsystem objects (firmware update now; device access and modem link as they
 // come) are made in FormCreate once the engine exists, receive their telegrams from the dispatch, and are
 // entered only through the window's event handlers, which wrap every call in RunHandler.
-class TMainForm final : public QWidget, public MainWindowInterface {
+class TMainForm final : public QWidget, public MainWindowInterface, public ProgramControl {
     Q_OBJECT
 
 public:
     // Runs FormCreate: reads the configuration, opens the configured COM port (a failure is reported through
     // `dialogs`, which must outlive the window) and sets the sending mode. `portBackends` makes the port
     // behind a COM name; left empty, the ports of the configuration file are used (device paths and the
-    // simulator).
+    // simulator). `clock` times the engine and the send timer and must outlive the window.
     TMainForm(const QString& programFolder, DialogPresenter& dialogs, PortBackendFactory portBackends = {},
-              QWidget* parent = nullptr);
+              const MillisecondClock& clock = MillisecondClock::System(), QWidget* parent = nullptr);
     // Releases what a close has not released yet; writes the configuration only if a close was requested.
     ~TMainForm() override;
 
@@ -58,14 +60,17 @@ public:
     void SetGaugeProgress(int progress) override;
     int GaugeProgress() const override;
     void SetGaugeShowText(bool show) override;
-    void SetSendTimerEnabled(bool on) override;
-    bool SendTimerEnabled() const override;
     void ShowMessage(BoxKind kind, const QString& text) override;
     bool Confirm(const QString& text) override;
     bool Log(const QString& text) override;
     QString AskForImageFile(const QString& filter, const QString& startFolder) override;
     void SetFileLabel(const QString& text) override;
     QString FileLabel() const override;
+
+    // --- ProgramControl ---
+    void ApplySendingMode() override;
+    void SetSendTimerEnabled(bool on) override;
+    bool SendTimerEnabled() const override;
     void ReopenPort() override;
     bool Terminating() const override { return terminating_; }
 
@@ -123,6 +128,7 @@ private:
     const QString programFolder_;
     DialogPresenter& dialogs_;
     PortBackendFactory portBackends_;
+    const MillisecondClock& clock_;
     TMainFormControls ui_;
 
     int packetLength_ = 0;

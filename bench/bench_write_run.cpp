@@ -38,7 +38,7 @@ Figures RunOnce(const QString& image, int pages, int packetLength, bool verify) 
     engine.Driver().SetBackendFactory(SimulatorPortFactory(family, false, LinePacing::LineRate));
     TReceiveDispatch dispatch(engine);
     RecordingMainWindow window;
-    TFirmwareUpdate update(engine, window, packetLength);
+    TFirmwareUpdate update(engine, window, window, packetLength);
     dispatch.SetControllerReplyHandler([&](auto t) { update.HandleControllerReply(t); });
     engine.SetReceiveHandler([&](TSerialPortDriver* s, const std::uint8_t* d, std::uint32_t n) {
         dispatch.TelegramReceiveData(s, d, n);

@@ -28,9 +28,10 @@ enum class InfoLabel { Software, Hardware, IdZarizeni, VyrobniCislo, DatumVyroby
 // Message boxes: caption "Varování", "Chyba", "Informace", or the application title for a plain box.
 enum class BoxKind { Warning, Error, Information, Plain };
 
-// What the subsystems (firmware update, device access, modem) may do to the main window. The window
-// implements it with widgets; tests implement it with a recorder that answers the boxes itself, so no test
-// ever waits on a modal box. The core never shows anything except through here.
+// What the operator sees of the subsystems (firmware update, device access, modem): the controls, labels,
+// gauge, status bar, boxes and the operation log. The window implements it with widgets; tests implement it
+// with a recorder that answers the boxes itself, so no test ever waits on a modal box. The core never shows
+// anything except through here; what it asks of the program itself goes through ProgramControl.
 class MainWindowInterface {
 public:
     virtual ~MainWindowInterface() = default;
@@ -64,10 +65,6 @@ public:
     virtual int GaugeProgress() const = 0;
     virtual void SetGaugeShowText(bool show) = 0;
 
-    // Tmr_SendTLG, the send tick of the sending mode "Dle PC".
-    virtual void SetSendTimerEnabled(bool on) = 0;
-    virtual bool SendTimerEnabled() const = 0;
-
     // A modal box with an OK button.
     virtual void ShowMessage(BoxKind kind, const QString& text) = 0;
     // A warning box with the buttons Yes and No: true only for Yes.
@@ -81,9 +78,4 @@ public:
     // Lbl_Soubor.
     virtual void SetFileLabel(const QString& text) = 0;
     virtual QString FileLabel() const = 0;
-
-    // Cmb_ComPortChange: close and reopen the chosen COM port for telegrams.
-    virtual void ReopenPort() = 0;
-    // True once the program has begun to end; long waits give up at once.
-    virtual bool Terminating() const = 0;
 };

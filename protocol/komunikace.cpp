@@ -18,6 +18,9 @@ constexpr std::uint16_t kEngineOutBufSize = 2048;
 constexpr std::uint16_t kEngineInputTimeoutMs = 200;
 constexpr std::uint16_t kEngineOutputTimeoutMs = 500;
 constexpr std::uint16_t kEnginePollingDelayMs = 80;
+// A DTR wait sees no more than a few milliseconds pass; anything in the upper half of the 32-bit range is a
+// clock that stepped back, after which the wait starts again.
+constexpr std::uint32_t kClockWentBackwards = 0x80000000u;
 
 void CheckDataIndex(int i) {
     if (i < 1 || i > TKomunikace::kDataAreaSize) {
@@ -134,13 +137,27 @@ void TKomunikace::WaitMoreThanTwoMilliseconds() const {
     MsTime start = clock_.Now();
     for (;;) {
         const MsTime now = clock_.Now();
-        const std::int32_t passed = MsSince(start, now);
-        if (passed < 0) {
+        const std::uint32_t passed = MsElapsed(start, now);
+        if (passed > kClockWentBackwards) {
             start = now;
         } else if (passed > 2) {
             return;
         }
     }
+}
+
+bool TKomunikace::QuietForMoreThan(std::uint32_t ms) const {
+    return !lastTransmissionTime_ || MsElapsed(*lastTransmissionTime_, clock_.Now()) > ms;
+}
+
+bool TKomunikace::AcknowledgeRequest(const TelegramBytes& request) {
+    const auto found = std::find(queue_.begin(), queue_.end(), request);
+    if (found == queue_.end()) {
+        return false;
+    }
+    queue_.erase(found);
+    --telegramCount_;
+    return true;
 }
 
 void TKomunikace::AcknowledgeHead() {

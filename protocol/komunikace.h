@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The tool's one communication engine. It owns the serial port component and the telegram queue; each send
 // step transmits the head telegram (sync byte first, DTR keyed around it) and leaves it at the head until a
@@ -52,6 +53,12 @@ public:
     // --- The queue ---
 
     void SendStep();
+    // Removes the first queued telegram equal to `request`: what a reply handler does once the reply it
+    // awaits has come. The answered request need not head the queue (a parameter telegram may have been put
+    // ahead of it meanwhile). False when it is no longer queued.
+    bool AcknowledgeRequest(const TelegramBytes& request);
+    // Removes whatever heads the queue. Only for a caller that knows its request is the head: every reply
+    // handler of the tool acknowledges its own request instead.
     void AcknowledgeHead();
     void ClearQueue();
     // Removes every queued telegram the predicate picks, the others keeping their order; returns how many.
@@ -68,8 +75,10 @@ public:
     std::uint16_t SendWindowHigh() const { return windowHigh_; }
     void SetTransmitLineControl(bool on) { lineControl_ = on; }
     bool TransmitLineControl() const { return lineControl_; }
-    // Taken right after each transmission; the prompt rule compares against it.
-    MsTime LastTransmissionTime() const { return lastTransmissionTime_; }
+    // Taken right after each transmission; the prompt rule compares against it. Empty until the first one.
+    std::optional<MsTime> LastTransmissionTime() const { return lastTransmissionTime_; }
+    // True when nothing was transmitted for more than `ms`, or nothing ever was.
+    bool QuietForMoreThan(std::uint32_t ms) const;
 
     // --- Port operations, all on the owned driver ---
 
@@ -104,5 +113,5 @@ private:
     std::uint16_t windowLow_ = 0;
     std::uint16_t windowHigh_ = 0;
     bool lineControl_ = true;
-    MsTime lastTransmissionTime_ = 0;
+    std::optional<MsTime> lastTransmissionTime_;
 };

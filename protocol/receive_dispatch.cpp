@@ -7,7 +7,7 @@ constexpr std::size_t kMinExamined = 7;
 // A start byte needs its whole header behind it before the header can be checked.
 constexpr std::size_t kMinStartRun = 6;
 // A prompt is answered only when the last transmission is more than this far back.
-constexpr std::int32_t kPromptQuietMs = 200;
+constexpr std::uint32_t kPromptQuietMs = 200;
 
 bool IsExpander(std::uint8_t source) {
     return source >= wire::kFirstExpanderAddress && source <= wire::kLastExpanderAddress;
@@ -16,7 +16,7 @@ bool IsExpander(std::uint8_t source) {
 } // namespace
 
 void AnswerPrompt(TKomunikace& engine) {
-    if (MsSince(engine.LastTransmissionTime(), engine.Clock().Now()) > kPromptQuietMs) {
+    if (engine.QuietForMoreThan(kPromptQuietMs)) {
         engine.SendStep();
     }
 }
@@ -87,7 +87,9 @@ void TReceiveDispatch::Route(std::span<const std::uint8_t> telegram) {
     const bool memory = telegram[0] == wire::kMemoryStart;
     try {
         if (source == wire::kControllerAddress) {
-            if (memory) {
+            if (IsMemoryPrompt(telegram)) {
+                AnswerPrompt(engine_);
+            } else if (memory) {
                 if (controllerReply_) {
                     controllerReply_(telegram);
                 }

@@ -21,7 +21,8 @@ public:
 
     explicit TReceiveDispatch(TKomunikace& engine);
 
-    // HandleControllerReply: memory telegrams from the controller.
+    // HandleControllerReply: memory telegrams from the controller, except its prompts, which the dispatch
+    // answers itself by the prompt rule.
     void SetControllerReplyHandler(TelegramHandler handler) { controllerReply_ = std::move(handler); }
     // HandleExpanderReply: either family from the expanders (32-46).
     void SetExpanderReplyHandler(TelegramHandler handler) { expanderReply_ = std::move(handler); }

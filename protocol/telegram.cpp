@@ -135,6 +135,10 @@ std::size_t BlockLength(std::span<const std::uint8_t> header) {
     return static_cast<std::size_t>(header[3] & kParameterLengthMask) + 2;
 }
 
+bool IsMemoryPrompt(std::span<const std::uint8_t> t) {
+    return t.size() >= kMemoryHeaderLength && t[0] == kMemoryStart && (t[3] & kReplyKindMask) == kPromptReplyKind;
+}
+
 std::optional<MemoryTelegramView> DecodeMemoryTelegram(std::span<const std::uint8_t> t) {
     if (t.size() < kMemoryReadLength || t[0] != kMemoryStart) {
         return std::nullopt;

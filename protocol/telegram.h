@@ -129,6 +129,10 @@ struct ParameterTelegramView {
     bool IsPrompt() const { return kind == wire::kParameterPromptKind; }
 };
 
+// A memory telegram with reply kind 0: the controller's invitation to transmit. Only the header decides, so a
+// prompt is one at any length.
+bool IsMemoryPrompt(std::span<const std::uint8_t> telegram);
+
 // Decode one whole telegram (start byte first, exactly its length), as the receive dispatch hands it over.
 // Nothing when it is not a telegram of that family or is too short for its own length fields.
 std::optional<MemoryTelegramView> DecodeMemoryTelegram(std::span<const std::uint8_t> telegram);

@@ -3,14 +3,17 @@
 #include <cstdint>
 
 // The tool's one millisecond clock: 32 bits that wrap after 49.7 days, like the platform tick it stands in
-// for. Never compare two readings with < or >: use MsReached and MsSince, which stay right across the wrap.
+// for. Never compare two readings with < or >: use MsElapsed and MsReached, which stay right across the wrap.
+// A reading may have any value, bit 31 set or not: the clock counts from boot.
 using MsTime = std::uint32_t;
 
-// True once `now` is at or past `due`, for any two readings less than 2^31 ms apart.
-constexpr bool MsReached(MsTime now, MsTime due) { return static_cast<std::int32_t>(now - due) >= 0; }
+// Milliseconds from `since` to `now`: the unsigned 32-bit difference, right for any two readings less than
+// 49.7 days apart. Something that has not happened yet has no reading to pass here; keep it apart (an empty
+// optional) and count it as long ago, never as a reading of 0.
+constexpr std::uint32_t MsElapsed(MsTime since, MsTime now) { return now - since; }
 
-// Milliseconds from `since` to `now`; negative when the clock went backwards.
-constexpr std::int32_t MsSince(MsTime since, MsTime now) { return static_cast<std::int32_t>(now - since); }
+// True once `now` is at or past `due`, for a due time set less than 2^31 ms ahead of a reading.
+constexpr bool MsReached(MsTime now, MsTime due) { return static_cast<std::int32_t>(now - due) >= 0; }
 
 class MillisecondClock {
 public:

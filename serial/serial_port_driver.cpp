@@ -245,7 +245,7 @@ std::uint32_t TSerialPortDriver::SendData(const std::uint8_t* data, std::uint32_
         if (written > 0) {
             total += static_cast<std::uint32_t>(written);
             lastProgress = clock_.Now();
-        } else if (MsSince(lastProgress, clock_.Now()) > outputTimeout_) {
+        } else if (MsElapsed(lastProgress, clock_.Now()) > outputTimeout_) {
             break;
         }
     }
@@ -310,7 +310,7 @@ void TSerialPortDriver::PollPackets(std::int64_t waiting) {
         }
         return;
     }
-    if (packetTimeout_ > 0 && packetStartTime_ && MsSince(*packetStartTime_, clock_.Now()) > packetTimeout_) {
+    if (packetTimeout_ > 0 && packetStartTime_ && MsElapsed(*packetStartTime_, clock_.Now()) > static_cast<std::uint32_t>(packetTimeout_)) {
         const std::int64_t got = waiting > 0 ? backend_->Read(readBuffer_.data(), waiting) : 0;
         if (packetMode_ == pmPass && got > 0 && OnReceivePacket) {
             OnReceivePacket(this, readBuffer_.data(), static_cast<std::uint32_t>(got));

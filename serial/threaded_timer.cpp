@@ -13,7 +13,7 @@ namespace {
 
 // The sleep ends this far ahead of the due time and the rest is spun on the clock: the clock counts whole
 // milliseconds, so the sleep cannot aim closer without risking a late tick.
-constexpr std::int32_t kSpinMs = 1;
+constexpr std::uint32_t kSpinMs = 1;
 
 QThread::Priority QtPriorityOf(TThreadPriority priority) {
     switch (priority) {
@@ -185,7 +185,8 @@ void TThreadedTimer::RunWorker() {
 }
 
 void TThreadedTimer::WaitTowardsDueTime(QMutexLocker<QMutex>& lock, MsTime now) {
-    const std::int32_t remaining = MsSince(now, dueTime_);
+    // The due time lies ahead (the caller checked), so this is the wait still to go.
+    const std::uint32_t remaining = MsElapsed(now, dueTime_);
     if (remaining > kSpinMs) {
         wake_.wait(&mutex_, QDeadlineTimer(remaining - kSpinMs, Qt::PreciseTimer));
         return;

@@ -14,7 +14,7 @@ void LinePacer::SetBaud(std::uint32_t baud) {
 }
 
 std::int64_t LinePacer::NowNs() const {
-    return MsSince(anchor_, clock_.Now()) * kNsPerMs;
+    return static_cast<std::int64_t>(MsElapsed(anchor_, clock_.Now())) * kNsPerMs;
 }
 
 void LinePacer::Push(std::span<const std::uint8_t> bytes) {

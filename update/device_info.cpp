@@ -36,107 +36,111 @@ void TFirmwareUpdate::ShowControllerIdentification(std::span<const std::uint8_t>
     window_.SetInfoLabel(InfoLabel::VyrobniCislo, Cp1250ToUnicode(TextOf(FieldOf(block, 2), kControllerTextLength)));
 }
 
+void TFirmwareUpdate::QueueIdentification(const TDeviceRow& device) {
+    if (device.identification == Identification::OneBlock) {
+        const TVariableDescriptor& id = kControllerVariables[variable::kControllerIdentification];
+        QueueAwaited(AwaitedReply::Kind::Identification, device.busAddress, wire::kGroupIdentification,
+                     id.address, static_cast<int>(id.length), false);
+        return;
+    }
+    QueueChainRead(device.busAddress, variable::kExpanderSoftware);
+}
+
+void TFirmwareUpdate::OnControllerIdentification(const MemoryTelegramView& reply) {
+    ShowControllerIdentification(reply.data);
+    if (after_ == After::Writing) {
+        AdvanceGauge();
+    }
+    IdentificationComplete();
+}
+
+void TFirmwareUpdate::IdentificationComplete() {
+    if (after_ == After::Writing && run_) {
+        StartWriting();
+        return;
+    }
+    after_ = After::ShowOnly;
+    window_.SetMainButtons(true);
+}
+
 void TFirmwareUpdate::Btn_NactiInfoClick() {
     if (WriteRunning()) {
         return;
     }
     DropOwnRequests();
-    commandAwaited_ = Command::None;
+    after_ = After::ShowOnly;
     window_.SetMainButtons(false);
     window_.ShowInfoCaptions();
-    window_.ReopenPort();
-    const TDeviceRow& device = DeviceAt(window_.DevicePosition());
-    if (device.controller) {
-        controllerInfoAwaited_ = true;
-        chain_ = Chain::None;
-        const TVariableDescriptor& id = kControllerVariables[variable::kControllerIdentification];
-        engine_.QueueMemoryTelegram(wire::kPcMemoryAddress, device.busAddress, false, wire::kGroupIdentification,
-                                    id.address, static_cast<int>(id.length));
-        return;
-    }
-    controllerInfoAwaited_ = false;
-    chain_ = Chain::InfoOnly;
-    QueueChainRead(device.busAddress, variable::kExpanderSoftware);
+    control_.ReopenPort();
+    control_.ApplySendingMode();
+    QueueIdentification(DeviceAt(window_.DevicePosition()));
 }
 
 void TFirmwareUpdate::Btn_SpustitUpdateClick() {
     const TDeviceRow& device = DeviceAt(window_.DevicePosition());
-    if (WriteRunning() || device.controller) {
+    if (WriteRunning() || !device.hasUpdateStart) {
         return;
     }
     if (!window_.Confirm(update_texts::kConfirmUpdateStart)) {
         return;
     }
     DropOwnRequests();
-    controllerInfoAwaited_ = false;
-    commandAwaited_ = Command::None;
-    chain_ = Chain::UpdateStart;
+    after_ = After::UpdateStart;
     // After a finished or cancelled run the window is closed; the read must still go out.
     engine_.SetSendWindow(0, 65535);
+    control_.ApplySendingMode();
     QueueChainRead(device.busAddress, variable::kExpanderSerialNumber);
 }
 
 void TFirmwareUpdate::Btn_ResetClick() {
-    if (WriteRunning() || !window_.Confirm(update_texts::kConfirmReset)) {
-        return;
-    }
-    QueueExpanderCommand(wire::kFirstExpanderAddress, variable::kExpanderReset,
-                         QByteArray(kServiceCode) + kResetWord, Command::Reset);
+    RunServiceCommand(update_texts::kConfirmReset, variable::kExpanderReset, kResetWord);
 }
 
 void TFirmwareUpdate::Btn_RestoreClick() {
-    if (WriteRunning() || !window_.Confirm(update_texts::kConfirmRestore)) {
+    RunServiceCommand(update_texts::kConfirmRestore, variable::kExpanderDefaultData, kDefaultDataWord);
+}
+
+// The hidden service buttons always address the first expander.
+void TFirmwareUpdate::RunServiceCommand(const QString& confirmation, int entry, const char* word) {
+    if (WriteRunning() || !window_.Confirm(confirmation)) {
         return;
     }
-    QueueExpanderCommand(wire::kFirstExpanderAddress, variable::kExpanderDefaultData,
-                         QByteArray(kServiceCode) + kDefaultDataWord, Command::DefaultData);
+    DropOwnRequests();
+    after_ = After::ShowOnly;
+    control_.ApplySendingMode();
+    QueueExpanderCommand(wire::kFirstExpanderAddress, entry, QByteArray(kServiceCode) + word);
 }
 
 void TFirmwareUpdate::QueueChainRead(std::uint8_t expander, int entry) {
     const TVariableDescriptor& text = kExpanderVariables[static_cast<std::size_t>(entry)];
-    chainDevice_ = expander;
-    chainAwaits_ = text.address;
-    engine_.QueueMemoryTelegram(wire::kPcMemoryAddress, expander, false, wire::kGroupMemory, text.address,
-                                static_cast<int>(text.length));
+    QueueAwaited(AwaitedReply::Kind::Text, expander, wire::kGroupMemory, text.address,
+                 static_cast<int>(text.length), false);
 }
 
-void TFirmwareUpdate::QueueExpanderCommand(std::uint8_t expander, int entry, const QByteArray& data,
-                                           Command command) {
+void TFirmwareUpdate::QueueExpanderCommand(std::uint8_t expander, int entry, const QByteArray& data) {
     const TVariableDescriptor& target = kExpanderVariables[static_cast<std::size_t>(entry)];
     for (int i = 0; i < data.size(); ++i) {
         engine_.SetDataByte(i + 1, static_cast<std::uint8_t>(data[i]));
     }
-    engine_.QueueMemoryTelegram(wire::kPcMemoryAddress, expander, true, wire::kGroupMemory, target.address,
-                                static_cast<int>(target.length));
-    commandAwaited_ = command;
-    commandDevice_ = expander;
+    QueueAwaited(AwaitedReply::Kind::CommandReply, expander, wire::kGroupMemory, target.address,
+                 static_cast<int>(target.length), true);
 }
 
-void TFirmwareUpdate::HandleServiceReply(const MemoryTelegramView& reply) {
-    const auto confirms = [&](Command command, int entry) {
-        return commandAwaited_ == command && reply.source == commandDevice_ &&
-               reply.address == kExpanderVariables[static_cast<std::size_t>(entry)].address;
+void TFirmwareUpdate::OnCommandReply(const MemoryTelegramView& reply) {
+    const std::pair<int, const QString*> commands[] = {
+        {variable::kExpanderUpdateStart, &update_texts::kUpdateStarted},
+        {variable::kExpanderReset, &update_texts::kResetDone},
+        {variable::kExpanderDefaultData, &update_texts::kDefaultDataRestored},
     };
-    const std::pair<Command, std::pair<int, const QString*>> commands[] = {
-        {Command::UpdateStart, {variable::kExpanderUpdateStart, &update_texts::kUpdateStarted}},
-        {Command::Reset, {variable::kExpanderReset, &update_texts::kResetDone}},
-        {Command::DefaultData, {variable::kExpanderDefaultData, &update_texts::kDefaultDataRestored}},
-    };
-    for (const auto& [command, what] : commands) {
-        if (confirms(command, what.first)) {
-            engine_.AcknowledgeHead();
-            commandAwaited_ = Command::None;
-            window_.ShowMessage(BoxKind::Information, *what.second);
+    for (const auto& [entry, text] : commands) {
+        if (reply.address == kExpanderVariables[static_cast<std::size_t>(entry)].address) {
+            window_.ShowMessage(BoxKind::Information, *text);
             return;
         }
     }
-    if (chain_ != Chain::None && !reply.dataFlag && reply.source == chainDevice_ && reply.address == chainAwaits_) {
-        HandleChainText(reply);
-    }
 }
 
-void TFirmwareUpdate::HandleChainText(const MemoryTelegramView& reply) {
-    engine_.AcknowledgeHead();
+void TFirmwareUpdate::OnText(const MemoryTelegramView& reply) {
     const QByteArray text = TextOf(reply.data, kExpanderTextLength);
     const QString shown = Cp1250ToUnicode(text);
     switch (reply.address - kExpanderVariables[variable::kExpanderSoftware].address) {
@@ -156,31 +160,23 @@ void TFirmwareUpdate::HandleChainText(const MemoryTelegramView& reply) {
         window_.SetInfoLabel(InfoLabel::VyrobniCislo, shown);
         SerialNumberStep(reply.source, text);
         break;
-    default: {
+    default:
         window_.SetInfoLabel(InfoLabel::DatumVyroby, shown);
-        const Chain ended = chain_;
-        chain_ = Chain::None;
-        if (ended == Chain::InfoOnly) {
-            window_.SetMainButtons(true);
-        } else if (ended == Chain::WriteStart && phase_ == Phase::Identification) {
-            StartWriting();
-        }
+        IdentificationComplete();
         break;
-    }
     }
 }
 
 void TFirmwareUpdate::SerialNumberStep(std::uint8_t expander, const QByteArray& serialNumber) {
-    if (chain_ != Chain::UpdateStart) {
+    if (after_ != After::UpdateStart) {
         QueueChainRead(expander, variable::kExpanderDate);
         return;
     }
-    chain_ = Chain::None;
+    after_ = After::ShowOnly;
     if (serialNumber.size() < kSerialDigitsFrom + kSerialDigitsCount) {
         window_.ShowMessage(BoxKind::Error, update_texts::kSerialNumberTooShort);
         return;
     }
     QueueExpanderCommand(expander, variable::kExpanderUpdateStart,
-                         serialNumber.mid(kSerialDigitsFrom, kSerialDigitsCount) + kUpdateStartWord,
-                         Command::UpdateStart);
+                         serialNumber.mid(kSerialDigitsFrom, kSerialDigitsCount) + kUpdateStartWord);
 }

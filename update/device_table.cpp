@@ -7,10 +7,11 @@ namespace {
 
 std::vector<TDeviceRow> BuildRows() {
     std::vector<TDeviceRow> rows;
-    rows.push_back({QStringLiteral("KDT350"), 0, true, kControllerVariables[variable::kControllerFirmwareBase]});
+    rows.push_back({QStringLiteral("KDT350"), 0, Identification::OneBlock, true, false,
+                    kControllerVariables[variable::kControllerFirmwareBase]});
     for (int k = 1; k < kDeviceCount; ++k) {
-        rows.push_back({QStringLiteral("ZRN350 - %1").arg(k), static_cast<std::uint8_t>(0x1F + k), false,
-                        kExpanderVariables[variable::kExpanderFirmwareBase]});
+        rows.push_back({QStringLiteral("ZRN350 - %1").arg(k), static_cast<std::uint8_t>(0x1F + k),
+                        Identification::TextChain, false, true, kExpanderVariables[variable::kExpanderFirmwareBase]});
     }
     return rows;
 }

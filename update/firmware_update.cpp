@@ -1,11 +1,11 @@
 #include "update/firmware_update.h"
 
-#include "protocol/receive_dispatch.h"
 #include "update/firmware_image.h"
 #include "update/update_texts.h"
 
 #include <algorithm>
 #include <ios>
+#include <utility>
 
 namespace {
 
@@ -15,12 +15,62 @@ constexpr int kGaugeExtra = 4;
 
 } // namespace
 
-TFirmwareUpdate::TFirmwareUpdate(TKomunikace& engine, MainWindowInterface& window, int packetLength)
-    : engine_(engine), window_(window), packetLength_(packetLength) {
+TFirmwareUpdate::TFirmwareUpdate(TKomunikace& engine, MainWindowInterface& window, ProgramControl& control,
+                                 int packetLength)
+    : engine_(engine), window_(window), control_(control), packetLength_(packetLength) {
     if (!TPageLayout::IsValidPacketLength(packetLength)) {
         throw std::invalid_argument("packet length must be 26, 52 or 130");
     }
 }
+
+// --- Replies ---
+
+void TFirmwareUpdate::HandleControllerReply(std::span<const std::uint8_t> telegram) { HandleReply(telegram); }
+
+void TFirmwareUpdate::HandleExpanderReply(std::span<const std::uint8_t> telegram) { HandleReply(telegram); }
+
+void TFirmwareUpdate::HandleReply(std::span<const std::uint8_t> telegram) {
+    const auto reply = DecodeMemoryTelegram(telegram);
+    if (!reply || !awaited_.IsAnsweredBy(*reply)) {
+        return;
+    }
+    engine_.AcknowledgeRequest(awaited_.request);
+    switch (std::exchange(awaited_, AwaitedReply{}).kind) {
+    case AwaitedReply::Kind::Identification:
+        OnControllerIdentification(*reply);
+        break;
+    case AwaitedReply::Kind::Confirmation:
+        OnConfirmation(*reply);
+        break;
+    case AwaitedReply::Kind::ReadBack:
+        OnReadBack(*reply);
+        break;
+    case AwaitedReply::Kind::Text:
+        OnText(*reply);
+        break;
+    case AwaitedReply::Kind::CommandReply:
+        OnCommandReply(*reply);
+        break;
+    case AwaitedReply::Kind::Nothing:
+        break;
+    }
+}
+
+void TFirmwareUpdate::QueueAwaited(AwaitedReply::Kind kind, std::uint8_t device, std::uint8_t group,
+                                   std::uint32_t address, int n, bool withData) {
+    engine_.QueueMemoryTelegram(wire::kPcMemoryAddress, device, withData, group, address, n);
+    awaited_ = {kind, device, group, address, engine_.Queue().back()};
+}
+
+// Only this subsystem sends memory telegrams; the parameter telegrams of the access and modem exchanges stay
+// where they are. A request dropped here would never be answered as the new exchange expects and would hold
+// the queue's head for ever.
+void TFirmwareUpdate::DropOwnRequests() {
+    engine_.RemoveQueuedIf([](const TelegramBytes& t) { return !t.empty() && t[0] == wire::kMemoryStart; });
+    awaited_ = {};
+}
+
+// --- The image ---
 
 void TFirmwareUpdate::Btn_SouborClick() {
     chosenFile_.clear();
@@ -42,13 +92,12 @@ bool TFirmwareUpdate::RefuseSource(const QString& path) {
     return true;
 }
 
+// --- The write run ---
+
 void TFirmwareUpdate::Btn_ZapsatProgramClick() {
     if (WriteRunning() || RefuseSource(chosenFile_)) {
         return;
     }
-    chain_ = Chain::None;
-    commandAwaited_ = Command::None;
-    controllerInfoAwaited_ = false;
     window_.SetMainButtons(false);
 
     FreeBlockList(pages_);
@@ -66,144 +115,91 @@ void TFirmwareUpdate::Btn_ZapsatProgramClick() {
         return;
     }
 
-    target_ = DeviceAt(window_.DevicePosition());
-    layout_.emplace(packetLength_, static_cast<int>(pages_.size()), target_.firmwareBase.address);
-    window_.SetGaugeMax(layout_->SubPagesPerPage() * layout_->PageCount() + kGaugeExtra);
+    const TDeviceRow& target = DeviceAt(window_.DevicePosition());
+    run_.emplace(Run{TPageLayout(packetLength_, static_cast<int>(pages_.size()), target.firmwareBase.address),
+                     target, target.readBackApplies && window_.IsChecked(Control::Chk_VerifikujZapis), 0, 0,
+                     QByteArray()});
+    window_.SetGaugeMax(run_->layout.SubPagesPerPage() * run_->layout.PageCount() + kGaugeExtra);
     window_.SetGaugeProgress(0);
     window_.SetWriteMode(true);
     window_.SetEnabled(Control::Chk_SpojeniPresModem, false);
     window_.ClearInfoLabels();
     window_.Log(update_texts::kLogWriteStarted);
 
-    // Requests of an earlier command that are still queued would never be answered as this run expects and
-    // would hold the queue's head for ever.
     DropOwnRequests();
     // A run after an earlier one finds the send window closed: open it, or nothing would ever leave.
     engine_.SetSendWindow(0, 65535);
-    phase_ = Phase::Identification;
-    if (target_.controller) {
-        verify_ = window_.IsChecked(Control::Chk_VerifikujZapis);
-        const TVariableDescriptor& id = kControllerVariables[variable::kControllerIdentification];
-        engine_.QueueMemoryTelegram(wire::kPcMemoryAddress, target_.busAddress, false, wire::kGroupIdentification,
-                                    id.address, static_cast<int>(id.length));
-    } else {
-        verify_ = false;
-        chain_ = Chain::WriteStart;
-        QueueChainRead(target_.busAddress, variable::kExpanderSoftware);
-    }
+    control_.ApplySendingMode();
+    after_ = After::Writing;
+    QueueIdentification(target);
 }
 
 void TFirmwareUpdate::StartWriting() {
-    page_ = 0;
-    subPage_ = 0;
+    run_->page = 0;
+    run_->subPage = 0;
     SendNextSubPage();
 }
 
 void TFirmwareUpdate::SendNextSubPage() {
-    const QByteArray data = layout_->SubPageData(pages_, page_, subPage_);
+    Run& run = *run_;
+    const QByteArray data = run.layout.SubPageData(pages_, run.page, run.subPage);
     for (int i = 0; i < packetLength_; ++i) {
         engine_.SetDataByte(i + 1, static_cast<std::uint8_t>(data[i]));
     }
-    inFlightAddress_ = layout_->AddressOf(page_, subPage_);
-    engine_.QueueMemoryTelegram(wire::kPcMemoryAddress, target_.busAddress, true, wire::kGroupMemory,
-                                inFlightAddress_, packetLength_);
-    lastWrittenData_.resize(packetLength_);
+    QueueAwaited(AwaitedReply::Kind::Confirmation, run.target.busAddress, wire::kGroupMemory,
+                 run.layout.AddressOf(run.page, run.subPage), packetLength_, true);
+    run.lastWrittenData.resize(packetLength_);
     for (int i = 0; i < packetLength_; ++i) {
-        lastWrittenData_[i] = static_cast<char>(engine_.GetDataByte(i + 1));
-    }
-    phase_ = Phase::Writing;
-}
-
-void TFirmwareUpdate::HandleControllerReply(std::span<const std::uint8_t> telegram) {
-    const auto reply = DecodeMemoryTelegram(telegram);
-    if (!reply) {
-        return;
-    }
-    if (reply->IsPrompt()) {
-        AnswerPrompt(engine_);
-        return;
-    }
-    if (reply->group == wire::kGroupIdentification) {
-        if (reply->address != kControllerVariables[variable::kControllerIdentification].address) {
-            return;
-        }
-        if (phase_ == Phase::Identification && target_.controller) {
-            engine_.AcknowledgeHead();
-            ShowControllerIdentification(reply->data);
-            AdvanceGauge();
-            StartWriting();
-        } else if (controllerInfoAwaited_) {
-            engine_.AcknowledgeHead();
-            controllerInfoAwaited_ = false;
-            ShowControllerIdentification(reply->data);
-            window_.SetMainButtons(true);
-        }
-        return;
-    }
-    if (reply->group == wire::kGroupMemory) {
-        HandleWriteReply(*reply);
+        run.lastWrittenData[i] = static_cast<char>(engine_.GetDataByte(i + 1));
     }
 }
 
-void TFirmwareUpdate::HandleExpanderReply(std::span<const std::uint8_t> telegram) {
-    const auto reply = DecodeMemoryTelegram(telegram);
-    if (!reply || reply->group != wire::kGroupMemory) {
+void TFirmwareUpdate::OnConfirmation(const MemoryTelegramView& reply) {
+    window_.Log(QStringLiteral("%1%2 %3 %4")
+                    .arg(update_texts::kLogConfirmed)
+                    .arg(reply.address)
+                    .arg(run_->page)
+                    .arg(run_->subPage));
+    if (run_->verify) {
+        QueueAwaited(AwaitedReply::Kind::ReadBack, run_->target.busAddress, wire::kGroupMemory, reply.address,
+                     packetLength_, false);
         return;
     }
-    const std::uint32_t address = reply->address;
-    const bool command = address == kExpanderVariables[variable::kExpanderUpdateStart].address ||
-                         address == kExpanderVariables[variable::kExpanderReset].address ||
-                         address == kExpanderVariables[variable::kExpanderDefaultData].address;
-    if (reply->dataFlag && !command) {
-        HandleWriteReply(*reply);
-    } else {
-        HandleServiceReply(*reply);
-    }
+    AdvanceAfter(reply.address);
 }
 
-void TFirmwareUpdate::HandleWriteReply(const MemoryTelegramView& reply) {
-    const bool fromTarget = reply.source == target_.busAddress && reply.address == inFlightAddress_;
-    const bool confirmation = phase_ == Phase::Writing && reply.dataFlag;
-    const bool readBack = phase_ == Phase::Verifying && !reply.dataFlag;
-    if (!fromTarget || !(confirmation || readBack)) {
-        return;
-    }
-    engine_.AcknowledgeHead();
-    if (confirmation) {
-        window_.Log(QStringLiteral("%1%2 %3 %4").arg(update_texts::kLogConfirmed).arg(reply.address).arg(page_).arg(subPage_));
-        if (verify_) {
-            engine_.QueueMemoryTelegram(wire::kPcMemoryAddress, target_.busAddress, false, wire::kGroupMemory,
-                                        reply.address, packetLength_);
-            phase_ = Phase::Verifying;
-            return;
-        }
-        AdvanceAfter(reply.address);
-        return;
-    }
+void TFirmwareUpdate::OnReadBack(const MemoryTelegramView& reply) {
     // A read-back shorter than the sub-page cannot prove it: it counts as a mismatch.
-    const auto expected = std::span(reinterpret_cast<const std::uint8_t*>(lastWrittenData_.constData()),
-                                    static_cast<std::size_t>(lastWrittenData_.size()));
+    const QByteArray& written = run_->lastWrittenData;
+    const auto expected = std::span(reinterpret_cast<const std::uint8_t*>(written.constData()),
+                                    static_cast<std::size_t>(written.size()));
     const bool equal = reply.data.size() >= expected.size() &&
                        std::equal(expected.begin(), expected.end(), reply.data.begin());
     if (equal) {
         AdvanceAfter(reply.address);
         return;
     }
-    const QString position = QString::asprintf("%.4d/%.1d", page_, subPage_);
-    if (!window_.Log(update_texts::kLogWriteError + position)) {
+    const QString position = QString::asprintf("%.4d/%.1d", run_->page, run_->subPage);
+    const bool logged = window_.Log(update_texts::kLogWriteError + position);
+    SendNextSubPage();
+    if (!logged) {
         window_.ShowMessage(BoxKind::Plain, update_texts::kLogFileFailed);
     }
-    SendNextSubPage();
 }
 
 void TFirmwareUpdate::AdvanceAfter(std::uint32_t confirmedAddress) {
     AdvanceGauge();
-    if (++subPage_ == layout_->SubPagesPerPage()) {
-        ++page_;
-        subPage_ = 0;
+    Run& run = *run_;
+    if (++run.subPage == run.layout.SubPagesPerPage()) {
+        ++run.page;
+        run.subPage = 0;
     }
-    if (page_ < layout_->PageCount()) {
-        window_.Log(QStringLiteral("%1%2 %3 %4").arg(update_texts::kLogNextWrite).arg(confirmedAddress).arg(page_).arg(subPage_));
+    if (run.page < run.layout.PageCount()) {
+        window_.Log(QStringLiteral("%1%2 %3 %4")
+                        .arg(update_texts::kLogNextWrite)
+                        .arg(confirmedAddress)
+                        .arg(run.page)
+                        .arg(run.subPage));
         SendNextSubPage();
         return;
     }
@@ -211,11 +207,12 @@ void TFirmwareUpdate::AdvanceAfter(std::uint32_t confirmedAddress) {
 }
 
 void TFirmwareUpdate::CompleteRun() {
-    phase_ = Phase::Idle;
+    run_.reset();
+    after_ = After::ShowOnly;
     window_.Log(update_texts::kLogCompleted);
     engine_.SetSendWindow(0, 0);
     engine_.ClearQueue();
-    window_.SetSendTimerEnabled(false);
+    control_.SetSendTimerEnabled(false);
     window_.SetVisible(Control::Gau_Prubeh, false);
     window_.SetMainButtons(true);
     window_.SetEnabled(Control::Btn_Prerusit, false);
@@ -223,23 +220,17 @@ void TFirmwareUpdate::CompleteRun() {
 }
 
 void TFirmwareUpdate::Btn_PrerusitClick() {
-    phase_ = Phase::Idle;
-    chain_ = Chain::None;
+    run_.reset();
+    after_ = After::ShowOnly;
+    awaited_ = {};
     engine_.SetSendWindow(0, 0);
     window_.SetWriteMode(false);
     if (!window_.IsChecked(Control::Chk_SpojeniPresModem)) {
         window_.SetEnabled(Control::Chk_SpojeniPresModem, true);
     }
     engine_.ClearQueue();
-    window_.SetSendTimerEnabled(false);
+    control_.SetSendTimerEnabled(false);
     window_.Log(update_texts::kLogCancelled);
 }
 
 void TFirmwareUpdate::AdvanceGauge() { window_.SetGaugeProgress(window_.GaugeProgress() + 1); }
-
-
-void TFirmwareUpdate::DropOwnRequests() {
-    // Only this subsystem sends memory telegrams; the parameter telegrams of the access and modem
-    // exchanges stay where they are.
-    engine_.RemoveQueuedIf([](const TelegramBytes& t) { return !t.empty() && t[0] == wire::kMemoryStart; });
-}

@@ -2,6 +2,8 @@
 
 #include "common/funkce.h"
 #include "common/main_window_interface.h"
+#include "common/program_control.h"
+#include "protocol/awaited_reply.h"
 #include "protocol/komunikace.h"
 #include "protocol/telegram.h"
 #include "update/device_table.h"
@@ -17,13 +19,16 @@
 // The firmware update: the image choice, the write run (identification, sub-pages, confirmations, optional
 // read-back, progress and log) and the identification and service commands of the devices.
 //
-// Replies are taken only when they are the one awaited: the head telegram is repeated until answered, so a
-// device may answer the same request twice, late, after the next request already left. Any reply that is
-// not the answer to the request in flight (wrong device, wrong address, wrong kind, nothing in flight) is
-// ignored: not acknowledged, not logged. A stray reply therefore can never move a run on or start one.
+// One request of this subsystem is in flight at a time, and `awaited_` says which reply answers it. Each
+// reply handler checks that once, before anything else; every step that queues a request sets it. An
+// expander's write run begins with its identification chain, so the run and the commands share the one
+// awaited value instead of each keeping its own.
+//
+// Every handler settles what it awaits and what it has queued before it shows a box: a box runs an event
+// loop in which further replies arrive and are judged against that.
 class TFirmwareUpdate {
 public:
-    TFirmwareUpdate(TKomunikace& engine, MainWindowInterface& window, int packetLength);
+    TFirmwareUpdate(TKomunikace& engine, MainWindowInterface& window, ProgramControl& control, int packetLength);
 
     // --- The image ---
     void SetStartFolder(const QString& folder) { startFolder_ = folder; }
@@ -33,7 +38,7 @@ public:
     // --- The write run ---
     void Btn_ZapsatProgramClick();
     void Btn_PrerusitClick();
-    bool WriteRunning() const { return phase_ != Phase::Idle; }
+    bool WriteRunning() const { return run_.has_value(); }
 
     // --- Identification and service commands ---
     void Btn_NactiInfoClick();
@@ -47,59 +52,66 @@ public:
 
     // --- For inspection ---
     const TBlockList& PageList() const { return pages_; }
-    int WritePage() const { return page_; }
-    int WriteSubPage() const { return subPage_; }
+    // The write position of the run in progress; 0, 0 when none is.
+    int WritePage() const { return run_ ? run_->page : 0; }
+    int WriteSubPage() const { return run_ ? run_->subPage : 0; }
     int PacketLength() const { return packetLength_; }
+    const AwaitedReply& Awaited() const { return awaited_; }
 
     // The expander's service code for reset and default data.
     static constexpr char kServiceCode[] = "482731";
 
 private:
-    enum class Phase { Idle, Identification, Writing, Verifying };
-    enum class Chain { None, InfoOnly, WriteStart, UpdateStart };
-    enum class Command { None, UpdateStart, Reset, DefaultData };
+    // Where an identification read leads once it is complete.
+    enum class After { ShowOnly, Writing, UpdateStart };
+
+    // The run in progress, fixed when it was accepted.
+    struct Run {
+        TPageLayout layout;
+        TDeviceRow target;
+        bool verify;
+        int page = 0;
+        int subPage = 0;
+        QByteArray lastWrittenData;
+    };
+
+    void HandleReply(std::span<const std::uint8_t> telegram);
+    void QueueAwaited(AwaitedReply::Kind kind, std::uint8_t device, std::uint8_t group, std::uint32_t address,
+                      int n, bool withData);
+    void DropOwnRequests();
 
     // Write run
+    bool RefuseSource(const QString& path);
     void StartWriting();
     void SendNextSubPage();
-    void HandleWriteReply(const MemoryTelegramView& reply);
+    void OnConfirmation(const MemoryTelegramView& reply);
+    void OnReadBack(const MemoryTelegramView& reply);
     void AdvanceAfter(std::uint32_t confirmedAddress);
     void CompleteRun();
-    bool RefuseSource(const QString& path);
+    void AdvanceGauge();
 
     // Identification and service
-    void HandleServiceReply(const MemoryTelegramView& reply);
-    void HandleChainText(const MemoryTelegramView& reply);
+    void QueueIdentification(const TDeviceRow& device);
+    void OnControllerIdentification(const MemoryTelegramView& reply);
+    void OnText(const MemoryTelegramView& reply);
+    void OnCommandReply(const MemoryTelegramView& reply);
+    void IdentificationComplete();
     void SerialNumberStep(std::uint8_t expander, const QByteArray& serialNumber);
     void ShowControllerIdentification(std::span<const std::uint8_t> block);
     void QueueChainRead(std::uint8_t expander, int entry);
-    void QueueExpanderCommand(std::uint8_t expander, int entry, const QByteArray& data, Command command);
-    void DropOwnRequests();
-    void AdvanceGauge();
+    void QueueExpanderCommand(std::uint8_t expander, int entry, const QByteArray& data);
+    void RunServiceCommand(const QString& confirmation, int entry, const char* word);
 
     TKomunikace& engine_;
     MainWindowInterface& window_;
+    ProgramControl& control_;
     const int packetLength_;
 
     QString startFolder_;
     QString chosenFile_;
     TBlockList pages_;
 
-    // The run in progress, fixed when it was accepted.
-    Phase phase_ = Phase::Idle;
-    std::optional<TPageLayout> layout_;
-    TDeviceRow target_{};
-    bool verify_ = false;
-    int page_ = 0;
-    int subPage_ = 0;
-    std::uint32_t inFlightAddress_ = 0;
-    QByteArray lastWrittenData_;
-
-    // The identification chain and the commands awaiting their confirmation.
-    Chain chain_ = Chain::None;
-    std::uint8_t chainDevice_ = 0;
-    std::uint32_t chainAwaits_ = 0;
-    bool controllerInfoAwaited_ = false;
-    Command commandAwaited_ = Command::None;
-    std::uint8_t commandDevice_ = 0;
+    std::optional<Run> run_;
+    After after_ = After::ShowOnly;
+    AwaitedReply awaited_;
 };

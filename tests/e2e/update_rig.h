@@ -14,15 +14,16 @@
 #include <memory>
 
 // The tool's engine, dispatch and firmware update on a port with the simulated device family behind it,
-// everything on one manual clock. The rig plays the window's timers: a send tick every 350 ms in "Dle PC",
-// or nothing but the port's polling in "Dle výzvy", where the controller's prompts move the queue.
+// everything on one manual clock. The rig plays the window's timers: a send tick every 350 ms while the
+// window has Tmr_SendTLG on (the sending mode is "Dle PC" unless a test says otherwise), or nothing but the
+// port's polling in "Dle výzvy", where the controller's prompts move the queue.
 class UpdateRig {
 public:
     static constexpr std::uint32_t kSendTickMs = 350;
     static constexpr std::uint32_t kPollMs = 80;
 
     UpdateRig(const FamilyConfig& config, int packetLength)
-        : family(std::make_shared<SimulatedDeviceFamily>(config, clock)), update(engine, window, packetLength) {
+        : family(std::make_shared<SimulatedDeviceFamily>(config, clock)), update(engine, window, window, packetLength) {
         EnsureQtApp();
         engine.Driver().SetBackendFactory(SimulatorPortFactory(family, false, LinePacing::Instant));
         engine.SetTransmitLineControl(false);
@@ -33,6 +34,7 @@ public:
         dispatch.SetExpanderReplyHandler([this](auto t) { update.HandleExpanderReply(t); });
         engine.OpenPortAt(TKomunikace::kDirectBaud);
         engine.SetSendWindow(0, 65535);
+        window.sendingModeByPc = true;
     }
 
     QString WriteImage(const QByteArray& bytes) {
@@ -55,11 +57,14 @@ public:
         }
         return !update.WriteRunning();
     }
+    // The tick sends only while the window has it switched on, as Tmr_SendTLG does.
     void PcTick() {
         clock.Advance(kSendTickMs / 2);
         PollAll();
         clock.Advance(kSendTickMs - kSendTickMs / 2);
-        engine.SendStep();
+        if (window.SendTimerEnabled()) {
+            engine.SendStep();
+        }
         PollAll();
     }
 

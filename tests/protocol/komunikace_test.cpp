@@ -165,7 +165,8 @@ TEST_F(EngineTest, SendingOnAClosedPortKeepsTheTelegramAndStillStampsTheTime) {
     engine.QueueParameterTelegram(0x3F, 0x14, false, 3, 12);
     const MsTime before = MillisecondClock::System().Now();
     engine.SendStep();
-    EXPECT_TRUE(MsReached(engine.LastTransmissionTime(), before));
+    ASSERT_TRUE(engine.LastTransmissionTime().has_value());
+    EXPECT_TRUE(MsReached(*engine.LastTransmissionTime(), before));
     EXPECT_EQ(engine.TelegramCount(), 1);
     EXPECT_TRUE(line->events.empty());
 }

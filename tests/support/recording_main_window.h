@@ -1,16 +1,19 @@
 #pragma once
 
 #include "common/main_window_interface.h"
+#include "common/program_control.h"
 
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
-// The main window as the subsystems see it, kept in plain fields. Boxes are recorded and answered from
-// scripted replies, so a test never blocks on a modal box.
-class RecordingMainWindow : public MainWindowInterface {
+// The main window as the subsystems see it, both the operator's view and the program around them, kept in
+// plain fields. Boxes are recorded and answered from scripted replies, so a test never blocks on a modal
+// box; `onShow` runs inside each box, as whatever the event loop serves while a real box is open.
+class RecordingMainWindow : public MainWindowInterface, public ProgramControl {
 public:
     struct Box {
         BoxKind kind;
@@ -77,10 +80,17 @@ public:
     int GaugeProgress() const override { return gaugeProgress; }
     void SetGaugeShowText(bool show) override { gaugeShowText = show; }
 
+    // The sending mode: "Dle PC" ticks, "Dle výzvy" does not.
+    void ApplySendingMode() override { sendTimer = sendingModeByPc; }
     void SetSendTimerEnabled(bool on) override { sendTimer = on; }
     bool SendTimerEnabled() const override { return sendTimer; }
 
-    void ShowMessage(BoxKind kind, const QString& text) override { boxes.push_back({kind, text}); }
+    void ShowMessage(BoxKind kind, const QString& text) override {
+        boxes.push_back({kind, text});
+        if (onShow) {
+            onShow();
+        }
+    }
     bool Confirm(const QString& text) override {
         boxes.push_back({BoxKind::Warning, text, true});
         if (confirmAnswers.empty()) {
@@ -125,6 +135,8 @@ public:
     int gaugeProgress = 0;
     bool gaugeShowText = true;
     bool sendTimer = false;
+    bool sendingModeByPc = false;
+    std::function<void()> onShow;
     std::vector<Box> boxes;
     std::deque<bool> confirmAnswers;
     QStringList log;

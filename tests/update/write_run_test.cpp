@@ -101,7 +101,7 @@ protected:
     TKomunikace engine;
     TReceiveDispatch dispatch{engine};
     RecordingMainWindow window;
-    TFirmwareUpdate update{engine, window, 130};
+    TFirmwareUpdate update{engine, window, window, 130};
     QTemporaryDir dir;
     std::map<std::pair<std::uint8_t, std::uint32_t>, Bytes> firmware;
     const char* texts[5] = {"SW 1.02", "HW 3", "ZRN350", "SN-0000-123456789", "2026-01-02"};
