@@ -55,7 +55,7 @@ protected:
     }
 
     TMainForm& MakeForm(PortBackendFactory ports = {}) {
-        form = std::make_unique<TMainForm>(dir.path(), dialogs, ports ? std::move(ports) : RecordedPorts());
+        form = std::make_unique<TMainForm>(dir.path(), dialogs, ports ? std::move(ports) : RecordedPorts(), clock);
         return *form;
     }
 
@@ -79,6 +79,10 @@ protected:
         Click("Btn_Soubor");
     }
 
+    // Real time, but read as a PC up for 24.9 days would read it: bit 31 set, where a signed difference of
+    // clock readings goes wrong, and the 32-bit wrap far ahead. No window test depends on the host's uptime.
+    static constexpr MsTime kClockStart = 0x80001000u;
+    const OffsetMillisecondClock clock{kClockStart};
     QTemporaryDir dir;
     RecordingDialogs dialogs;
     std::shared_ptr<RecordedPortLine> line = std::make_shared<RecordedPortLine>();

@@ -39,8 +39,30 @@ TEST_F(WindowRunRig, AWriteRunFromTheButtonsPutsTheImageIntoTheController) {
         UnicodeToCp1250(QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"))));
 }
 
+// "Dle PC" stays what it shows: a finished run switches the send tick off, and the next run, info read or
+// update start switches it on again, so they complete against a controller that never prompts.
+TEST_F(WindowRunRig, InDlePcWhatFollowsACompletedRunStillSends) {
+    const auto family = std::make_shared<SimulatedDeviceFamily>(); // no prompts
+    WriteIni("[Program]\r\nCekej na vyzvu=1\r\n");
+    MakeForm(SimulatorPortFactory(family, false, LinePacing::Instant));
+    ChooseImage(WriteImage(1));
+    for (std::size_t run = 1; run <= 2; ++run) {
+        Click("Btn_ZapsatProgram");
+        ASSERT_TRUE(WaitUntil([&] { return dialogs.boxes.size() == run; }, std::chrono::seconds(30))) << "run " << run;
+        EXPECT_EQ(dialogs.boxes.back().text, QStringLiteral("Program byl úpěšně nahrán do regulátoru!"));
+        EXPECT_FALSE(form->SendTimerEnabled()) << "a finished run stops the tick";
+    }
+
+    Click("Btn_NactiInfo");
+    EXPECT_TRUE(form->SendTimerEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return Find<QAbstractButton>("Btn_NactiInfo")->isEnabled(); },
+                          std::chrono::seconds(30)));
+    EXPECT_EQ(form->InfoLabelText(InfoLabel::Software), QStringLiteral("KDT350 SW 3.41"));
+}
+
 // As a newcomer meets it: COM1 mapped to the simulator in the configuration file, the line paced at 4800 Bd,
-// the controller prompting in the default sending mode "Dle výzvy".
+// the controller prompting in the default sending mode "Dle výzvy". The rig's clock has bit 31 set, as on a
+// PC up for more than 24.9 days.
 TEST_F(WindowRunRig, AWriteRunOnAPortMappedToTheSimulatorCompletesAndIsLogged) {
     WriteIni("[Porty]\r\nCOM1=simulator\r\n");
     const QString image = WriteImage(1);

@@ -342,3 +342,41 @@ TEST(DeviceInfo, AShortSerialNumberSendsNoUpdateStart) {
 }
 
 } // namespace
+
+namespace {
+
+// --- Replies that arrive while a box is open ---
+
+// A box opened by a reply handler runs an event loop in which more replies arrive. With the log failing, each
+// read-back mismatch opens a box; a duplicated read-back delivered inside it must be judged against the
+// rewrite already queued, or the sub-page is queued twice and the run hangs or skips ahead.
+TEST(RepliesInsideABox, ADuplicatedReadBackAfterAMismatchCannotDisturbTheRun) {
+    FamilyConfig config;
+    config.faults.flawedWrite = FaultRule::Every(3);
+    config.faults.duplicateReply = FaultRule::Always();
+    UpdateRig rig(config, 130);
+    rig.window.logWorks = false;
+    int repliesInsideBoxes = 0;
+    // Inside the box: what the dispatch still holds, then whatever the port has, as the box's event loop
+    // would hand them over.
+    rig.window.onShow = [&] {
+        const bool waiting = !rig.dispatch.ReceiveBuffer().empty() || rig.family->Available() > 0;
+        rig.dispatch.DispatchReceived();
+        rig.PollAll();
+        repliesInsideBoxes += waiting ? 1 : 0;
+    };
+    const QByteArray image = TestImage(3);
+    rig.ChooseImage(image);
+    rig.update.Btn_ZapsatProgramClick();
+    ASSERT_TRUE(rig.RunByPcTicks(500));
+
+    EXPECT_EQ(FirmwareOf(rig.family->Controller().Firmware()), ExpectedFirmware(image));
+    EXPECT_GT(repliesInsideBoxes, 0) << "no reply was delivered while a box was open";
+    const QStringList boxes = rig.window.BoxTexts();
+    EXPECT_EQ(static_cast<std::size_t>(boxes.count(QStringLiteral("Chyba při zápisu do logovacího souboru!"))),
+              rig.family->Faults().Count(Fault::FlawedWrite));
+    EXPECT_EQ(boxes.last(), QStringLiteral("Program byl úpěšně nahrán do regulátoru!"));
+    EXPECT_EQ(rig.engine.TelegramCount(), 0);
+}
+
+} // namespace

@@ -150,24 +150,53 @@ TEST_F(DispatchTest, ANestedDispatchLeavesTheOuterHandlersTelegramIntact) {
     EXPECT_EQ(flashes, 2);
 }
 
-TEST_F(DispatchTest, AParameterPromptSendsOnlyAfter200QuietMilliseconds) {
-    auto line = std::make_shared<RecordedPortLine>();
-    engine.Driver().SetBackendFactory(RecordingPortBackend::FactoryFor(line));
-    ASSERT_TRUE(engine.OpenPortAt(TKomunikace::kDirectBaud));
-    engine.SetTransmitLineControl(false);
-    engine.SetSendWindow(0, 65535);
-    engine.QueueMemoryTelegram(wire::kPcMemoryAddress, 0, false, wire::kGroupIdentification, 0, 64);
-    engine.SendStep();
-    ASSERT_EQ(line->events.size(), 1u);
+// The controller's memory prompt: reply kind 0, as long as a read, or only a header and an empty block.
+Bytes MemoryPrompt(bool shortest) {
+    if (shortest) {
+        Bytes t{wire::kMemoryStart, wire::kPcMemoryAddress, 0x00, wire::kGroupIdentification, 0x00, 0x00, 0x00, 0x00};
+        t[5] = NegatedByteSum(std::span<const std::uint8_t>(t).first(5));
+        return t;
+    }
+    Bytes t = Reply(0x00, 0x000000);
+    t[3] &= static_cast<std::uint8_t>(~wire::kReplyKindMask);
+    t[5] = NegatedByteSum(std::span<const std::uint8_t>(t).first(5));
+    return t;
+}
 
-    clock.Advance(150);
-    Receive(ParameterPrompt());
-    EXPECT_EQ(line->events.size(), 1u) << "a prompt 150 ms after the last transmission sent something";
+// The prompt rule on a clock that may start anywhere, bit 31 set or about to wrap: before the first
+// transmission a prompt sends; after one, only a prompt more than 200 ms later does. Every kind of prompt
+// counts, however short.
+TEST(PromptRule, APromptSendsBeforeAnyTransmissionAndMoreThan200MsAfterOne) {
+    const MsTime starts[] = {0, 0x7FFFFF00u, 0x80000000u, 0xFFFFFF00u};
+    const std::pair<const char*, Bytes> prompts[] = {
+        {"parameter prompt", ParameterPrompt()},
+        {"memory prompt", MemoryPrompt(false)},
+        {"memory prompt of header and empty block", MemoryPrompt(true)},
+    };
+    const std::pair<std::uint32_t, bool> gaps[] = {{150, false}, {199, false}, {200, false}, {201, true}, {250, true}};
+    for (MsTime start : starts) {
+        for (const auto& [kind, prompt] : prompts) {
+            for (const auto& [gapMs, sends] : gaps) {
+                Harness h;
+                h.clock.Set(start);
+                auto line = std::make_shared<RecordedPortLine>();
+                h.engine.Driver().SetBackendFactory(RecordingPortBackend::FactoryFor(line));
+                ASSERT_TRUE(h.engine.OpenPortAt(TKomunikace::kDirectBaud));
+                h.engine.SetTransmitLineControl(false);
+                h.engine.SetSendWindow(0, 65535);
+                h.engine.QueueMemoryTelegram(wire::kPcMemoryAddress, 0, false, wire::kGroupIdentification, 0, 64);
+                const auto where = ::testing::Message() << kind << ", clock from 0x" << std::hex << start << std::dec
+                                                        << ", " << gapMs << " ms after the first transmission";
 
-    clock.Advance(100);
-    Receive(ParameterPrompt());
-    EXPECT_EQ(line->events.size(), 2u) << "a prompt 250 ms after the last transmission sent nothing";
-    EXPECT_TRUE(routed.empty()) << "a controller parameter telegram reached a reply handler";
+                h.Receive(prompt);
+                ASSERT_EQ(line->events.size(), 1u) << where << ": a prompt before any transmission sent nothing";
+                h.clock.Advance(gapMs);
+                h.Receive(prompt);
+                EXPECT_EQ(line->events.size(), sends ? 2u : 1u) << where;
+                EXPECT_TRUE(h.routed.empty()) << where << ": a prompt reached a reply handler";
+            }
+        }
+    }
 }
 
 TEST_F(DispatchTest, RandomGarbageBetweenTelegramsLosesNoTelegram) {
