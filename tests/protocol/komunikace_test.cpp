@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 
 namespace {
@@ -68,6 +69,22 @@ TEST_F(EngineTest, QueuedBytesCountsOneLengthBytePerTelegram) {
     EXPECT_EQ(engine.QueuedBytes(), 0);
     engine.AcknowledgeHead(); // nothing left: no effect
     EXPECT_EQ(engine.TelegramCount(), 0);
+}
+
+// A parameter telegram put at the head meanwhile stays: the reply acknowledges the request it answers.
+TEST_F(EngineTest, AcknowledgingARequestRemovesExactlyItWhereverItStands) {
+    engine.QueueMemoryTelegram(0xF0, 0x20, false, wire::kGroupMemory, 0x400000, 72);
+    const TelegramBytes read = engine.Queue().back();
+    engine.QueueMemoryTelegram(0xF0, 0x20, false, wire::kGroupMemory, 0x400001, 72);
+    const TelegramBytes next = engine.Queue().back();
+    engine.QueueParameterTelegramFirst(0x3F, 0x14, false, 3, 12);
+    const TelegramBytes parameter = engine.Queue().front();
+
+    EXPECT_TRUE(engine.AcknowledgeRequest(read));
+    EXPECT_EQ(engine.Queue(), (std::deque<TelegramBytes>{parameter, next}));
+    EXPECT_EQ(engine.TelegramCount(), 2);
+    EXPECT_FALSE(engine.AcknowledgeRequest(read)) << "a request acknowledged twice";
+    EXPECT_EQ(engine.TelegramCount(), 2);
 }
 
 TEST_F(EngineTest, AnOversizedWriteIsRefusedAndNothingIsQueued) {

@@ -158,6 +158,25 @@ TEST_F(UpdateRig, ADuplicatedConfirmationCannotSkipASubPage) {
     EXPECT_EQ(window.log.filter("potvrzeni").size(), 4);
 }
 
+// The login of a new link is put at the head of the queue while a sub-page is in flight; the sub-page's
+// confirmation must take the sub-page off the queue, not the login.
+TEST_F(UpdateRig, AConfirmationAcknowledgesItsSubPageNotAParameterTelegramAheadOfIt) {
+    ChooseImage(1);
+    window.checked[Control::Chk_VerifikujZapis] = false;
+    update.Btn_ZapsatProgramClick();
+    AnswerHead(); // identification
+    const Bytes confirmation = ReplyToHead();
+    const TelegramBytes written = engine.Queue().front();
+    engine.QueueParameterTelegramFirst(wire::kPcParameterAddress, wire::kModemLinkAddress, false, 3, 12);
+    const TelegramBytes login = engine.Queue().front();
+
+    Receive(confirmation);
+    ASSERT_EQ(engine.TelegramCount(), 2);
+    EXPECT_EQ(engine.Queue().front(), login);
+    EXPECT_NE(engine.Queue().back(), written) << "the confirmed sub-page is still queued";
+    EXPECT_EQ(update.WriteSubPage(), 1);
+}
+
 TEST_F(UpdateRig, VerificationReadsBackAndRewritesOnAMismatchOrAShortReply) {
     ChooseImage(1);
     update.Btn_ZapsatProgramClick();
