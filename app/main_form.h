@@ -18,8 +18,8 @@
 
 // The main window: the port, device and sending-mode choices, the buttons of the write run, the
 // identification labels, the gauge, the receive LED and the status bar. It owns the one communication
-// engine, the receive dispatch, the two interval timers and the subsystem objects, and it is the window
-// those subsystems see through MainWindowInterface.
+// engine, the receive dispatch, the send timer and the subsystem objects, and it is the window those
+// subsystems see through MainWindowInterface.
 //
 // The configuration file KDT350Update.ini and the operation log KDT350Update.log lie in the program folder
 // given at construction. The subsystem objects (firmware update now; device access and modem link as they
@@ -139,12 +139,11 @@ private:
     // What SetMainButtons (or a subsystem) last asked of "SPUSTIT Update"; the device choice may hold it off.
     bool updateStartWanted_ = false;
 
-    // Released in the reverse order: the subsystems and the timers reach into the dispatch and the engine,
-    // so the engine goes last.
+    // Released in the reverse order: the subsystems and the send timer reach into the dispatch and the
+    // engine, so the engine goes last.
     std::unique_ptr<TKomunikace> engine_;
     std::unique_ptr<TReceiveDispatch> dispatch_;
     std::unique_ptr<TThreadedTimer> Tmr_SendTLG;
-    std::unique_ptr<TThreadedTimer> Tmr_Modem;
     // The subsystems, made in CreateEngine once the engine and the dispatch exist; device access and the
     // modem link take their places beside the firmware update, their handlers delegated like its ones.
     std::unique_ptr<TFirmwareUpdate> update_;
