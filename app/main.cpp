@@ -1,4 +1,3 @@
-#include "access/password_form.h"
 #include "app/crash_reporter.h"
 #include "app/kdt_application.h"
 #include "app/main_form.h"
@@ -20,8 +19,6 @@ int main(int argc, char** argv) {
     try {
         TMainForm mainForm(programFolder, dialogs);
         dialogs.SetParentWindow(&mainForm);
-        // Lives as long as the main window; the device login shows it again for every attempt.
-        TPasswordForm passwordForm;
         mainForm.show();
         result = QApplication::exec();
     } catch (...) {

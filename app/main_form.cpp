@@ -20,7 +20,6 @@
 namespace {
 
 constexpr std::uint16_t kSendTimerIntervalMs = 350;
-constexpr std::uint16_t kModemTimerIntervalMs = 500;
 const QString kImageSuffix = QStringLiteral("enc");
 
 QString WithTrailingSeparator(const QString& folder) {
@@ -94,10 +93,6 @@ void TMainForm::FormCreate() {
     Tmr_SendTLG->OnTimer = [this](TThreadedTimer*) { Tmr_SendTLGTimer(); };
     Tmr_SendTLG->SetInterval(kSendTimerIntervalMs);
     Tmr_SendTLG->SetEnabled(true);
-    Tmr_Modem = std::make_unique<TThreadedTimer>(nullptr, clock_);
-    Tmr_Modem->SetThreadPriority(tpNormal);
-    Tmr_Modem->SetInterval(kModemTimerIntervalMs);
-    Tmr_Modem->SetEnabled(true);
 
     // Only these lengths cut a 260-byte page into whole sub-pages of whole 26-byte rows that fit one
     // telegram; any other value (0 among them) would divide by zero here or write a wrong image that the run
@@ -320,16 +315,12 @@ void TMainForm::StopTimersAndTerminate() {
     if (Tmr_SendTLG) {
         Tmr_SendTLG->SetEnabled(false);
     }
-    if (Tmr_Modem) {
-        Tmr_Modem->SetEnabled(false);
-    }
 }
 
 void TMainForm::Release() {
     released_ = true;
     update_.reset();
     Tmr_SendTLG.reset();
-    Tmr_Modem.reset();
     dispatch_.reset();
     engine_.reset();
 }

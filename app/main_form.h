@@ -145,12 +145,11 @@ private:
     // What SetMainButtons (or a subsystem) last asked of "SPUSTIT Update"; the device choice may hold it off.
     bool updateStartWanted_ = false;
 
-    // Released in the reverse order: the subsystems and the timers reach into the dispatch and the engine,
-    // so the engine goes last.
+    // Released in the reverse order: the subsystems and the send timer reach into the dispatch and the
+    // engine, so the engine goes last.
     std::unique_ptr<TKomunikace> engine_;
     std::unique_ptr<TReceiveDispatch> dispatch_;
     std::unique_ptr<TThreadedTimer> Tmr_SendTLG;
-    std::unique_ptr<TThreadedTimer> Tmr_Modem;
     // The subsystems, made in CreateEngine once the engine and the dispatch exist; device access and the
     // modem link take their places beside the firmware update, their handlers delegated like its ones.
     std::unique_ptr<TFirmwareUpdate> update_;

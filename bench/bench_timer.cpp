@@ -1,5 +1,6 @@
-// The two interval timers the tool runs all the time (350 ms and 500 ms), with empty handlers: the CPU
-// they cost while the tool sits idle, and how late their handlers run against the ticks' due times.
+// The two interval timers the tool runs all the time once the modem link is wired (the send timer, 350 ms,
+// and the modem timer, 500 ms), with empty handlers: the CPU they cost while the tool sits idle, and how
+// late their handlers run against the ticks' due times.
 //
 // Usage: bench_timer [seconds]   (10 by default)
 #include "serial/millisecond_clock.h"

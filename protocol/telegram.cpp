@@ -8,6 +8,8 @@ namespace {
 using namespace wire;
 
 // The parameter map of the modem-link unit (destination 20): entry number -> (address, length).
+// One entry a row, in entry order.
+// clang-format off
 constexpr std::array<ParameterEntry, 15> kModemLinkMap = {{
     {0x0000, 8},  // 0: password
     {0x0000, 1},  // 1: status byte
@@ -25,6 +27,7 @@ constexpr std::array<ParameterEntry, 15> kModemLinkMap = {{
     {0x0011, 16}, // 13
     {0x0060, 1},  // 14: ring count
 }};
+// clang-format on
 
 void AppendLittleEndian24(TelegramBytes& out, std::uint32_t value) {
     out.push_back(static_cast<std::uint8_t>(value));

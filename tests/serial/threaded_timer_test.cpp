@@ -1,6 +1,7 @@
 #include "serial/threaded_timer.h"
 
 #include "common/unhandled_exception.h"
+#include "serial/manual_clock.h"
 #include "tests/support/qt_app.h"
 
 #include <QDeadlineTimer>
@@ -9,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -29,6 +32,38 @@ class ThreadedTimerTest : public ::testing::Test {
 protected:
     // Ticks are delivered through the event loop of the thread that owns the timer.
     void SetUp() override { EnsureQtApp(); }
+};
+
+// A manual clock as the timer's worker reads it: counts the worker's readings of the time the clock shows,
+// so a test knows the worker has looked since the clock last moved.
+class WorkerWatchedClock final : public MillisecondClock {
+public:
+    explicit WorkerWatchedClock(const ManualClock& clock) : clock_(clock) {}
+
+    MsTime Now() const override {
+        const MsTime now = clock_.Now();
+        if (std::this_thread::get_id() != testThread_) {
+            const std::lock_guard lock(mutex_);
+            if (now != lastSeen_) {
+                lastSeen_ = now;
+                reads_ = 0;
+            }
+            ++reads_;
+        }
+        return now;
+    }
+
+    int WorkerReadsAt(MsTime time) const {
+        const std::lock_guard lock(mutex_);
+        return lastSeen_ == time ? reads_ : 0;
+    }
+
+private:
+    const ManualClock& clock_;
+    const std::thread::id testThread_ = std::this_thread::get_id();
+    mutable std::mutex mutex_;
+    mutable MsTime lastSeen_ = 0;
+    mutable int reads_ = 0;
 };
 
 // Each tick's ElapsedTime must lie at least one Interval above the one before: the period starts at the
@@ -285,4 +320,27 @@ TEST_F(ThreadedTimerTest, HandlerExceptionGoesToTheLastResortAndTicksGoOn) {
     SetUnhandledExceptionHandler({});
     EXPECT_TRUE(ticking);
     EXPECT_EQ(reported, std::vector<std::string>{"handler failed"});
+}
+
+TEST_F(ThreadedTimerTest, OnAManualClockTicksWhenTheTestAdvancesPastTheIntervalAndNotBefore) {
+    constexpr MsTime kStart = 0xFFFFFFF8; // the due time lies past the wrap
+    ManualClock manual(kStart);
+    const WorkerWatchedClock clock(manual);
+    TThreadedTimer timer(nullptr, clock);
+    int ticks = 0;
+    timer.OnTimer = [&](TThreadedTimer*) { ++ticks; };
+    timer.SetInterval(kShortIntervalMs);
+    timer.SetEnabled(true);
+
+    manual.Advance(kShortIntervalMs - 1);
+    // Two looks at the last millisecond before the due time: a tick handed over at the first holds the
+    // worker until it is delivered, and waiting here delivers it.
+    ASSERT_TRUE(WaitUntil([&] { return clock.WorkerReadsAt(kStart + kShortIntervalMs - 1) >= 2; }));
+    EXPECT_EQ(ticks, 0);
+
+    manual.Advance(1);
+    ASSERT_TRUE(WaitUntil([&] { return ticks == 1; }));
+    timer.SetEnabled(false);
+    // Counted on the manual clock, not in real time.
+    EXPECT_EQ(timer.ElapsedTime(), kShortIntervalMs);
 }
