@@ -6,6 +6,7 @@
 #include "app/program_port_backends.h"
 #include "common/funkce.h"
 #include "common/operation_log.h"
+#include "common/port_texts.h"
 #include "serial/com_port_names.h"
 #include "serial/configured_port_path.h"
 #include "update/device_table.h"
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr std::uint16_t kSendTimerIntervalMs = 350;
+constexpr std::uint16_t kModemTimerIntervalMs = 500;
 const QString kImageSuffix = QStringLiteral("enc");
 
 QString WithTrailingSeparator(const QString& folder) {
@@ -71,6 +73,8 @@ void TMainForm::ConnectControls() {
     connect(ui_.Cmb_Zarizeni, &QComboBox::activated, this, &TMainForm::Cmb_ZarizeniChange);
     connect(ui_.Rgp_Odesilani, &TRadioGroup::Clicked, this, &TMainForm::Rgp_OdesilaniClick);
     connect(ui_.Chk_SpojeniPresModem, &QCheckBox::clicked, this, &TMainForm::Chk_SpojeniPresModemClick);
+    connect(ui_.Btn_VytocModem, &QPushButton::clicked, this, &TMainForm::Btn_VytocModemClick);
+    connect(ui_.Btn_OdpojModem, &QPushButton::clicked, this, &TMainForm::Btn_OdpojModemClick);
     connect(ui_.Led_Prijem, &TLedIndicator::OnTimer, this, &TMainForm::Led_PrijemTimer);
     connect(ui_.Btn_Soubor, &QPushButton::clicked, this, &TMainForm::Btn_SouborClick);
     connect(ui_.Btn_ZapsatProgram, &QPushButton::clicked, this, &TMainForm::Btn_ZapsatProgramClick);
@@ -93,6 +97,11 @@ void TMainForm::FormCreate() {
     Tmr_SendTLG->OnTimer = [this](TThreadedTimer*) { Tmr_SendTLGTimer(); };
     Tmr_SendTLG->SetInterval(kSendTimerIntervalMs);
     Tmr_SendTLG->SetEnabled(true);
+    Tmr_Modem = std::make_unique<TThreadedTimer>(nullptr, clock_);
+    Tmr_Modem->OnTimer = [this](TThreadedTimer*) { Tmr_ModemTimer(); };
+    Tmr_Modem->SetThreadPriority(tpNormal);
+    Tmr_Modem->SetInterval(kModemTimerIntervalMs);
+    Tmr_Modem->SetEnabled(true);
 
     // Only these lengths cut a 260-byte page into whole sub-pages of whole 26-byte rows that fit one
     // telegram; any other value (0 among them) would divide by zero here or write a wrong image that the run
@@ -106,6 +115,8 @@ void TMainForm::FormCreate() {
 
     ui_.Gau_Prubeh->hide();
     ui_.Label2->hide();
+    // Until the modem settings dialog is built its button would do nothing.
+    ui_.Btn_NastaveniModemu->hide();
     ClearInfoLabels();
 
     ui_.Cmb_Zarizeni->clear();
@@ -158,12 +169,17 @@ void TMainForm::CreateEngine() {
     update_ = std::make_unique<TFirmwareUpdate>(*engine_, *this, *this, packetLength_);
     dispatch_->SetControllerReplyHandler([this](auto telegram) { update_->HandleControllerReply(telegram); });
     dispatch_->SetExpanderReplyHandler([this](auto telegram) { update_->HandleExpanderReply(telegram); });
+    modem_ = std::make_unique<TModemLink>(*engine_, *this, *this, IniFilePath(), kModemTimerIntervalMs);
 }
 
 // --- Port, device and sending mode ---
 
 void TMainForm::Cmb_ComPortChange() {
     if (!engine_) {
+        return;
+    }
+    if (modem_ && modem_->LinkInUse()) {
+        engine_->SetSendWindow(0, 65535);
         return;
     }
     engine_->ClosePort();
@@ -175,8 +191,7 @@ void TMainForm::Cmb_ComPortChange() {
     dispatch_->SetDiscardFirstChunk();
     engine_->SetSendWindow(0, 65535);
     engine_->FlushPort(true, true);
-    engine_->SetReceiveHandler([this](TSerialPortDriver* sender, const std::uint8_t* data,
-                                      std::uint32_t size) { TelegramReceiveData(sender, data, size); });
+    ReceiveTelegrams();
     if (!portFailureStatus_.isEmpty() && StatusText() == portFailureStatus_) {
         SetStatusText(QString());
     }
@@ -190,7 +205,7 @@ void TMainForm::ReportPortFailure() {
     portFailureStatus_ = PortOpenFailureText(driver.LastOpenError(), ComNumberOf(driver.PortName()),
                                              ConfiguredSystemPortPath(IniFilePath(), driver.PortName()));
     SetStatusText(portFailureStatus_);
-    ShowMessage(BoxKind::Warning, main_texts::kPortUnavailable);
+    ShowMessage(BoxKind::Warning, port_texts::kPortUnavailable);
 }
 
 void TMainForm::TelegramReceiveData(TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size) {
@@ -223,8 +238,29 @@ void TMainForm::ApplySendingMode() {
     }
 }
 
-// What the modem box switches belongs to the modem link, which takes this handler over.
-void TMainForm::Chk_SpojeniPresModemClick() {}
+// --- Handlers of the modem link ---
+
+void TMainForm::DelegateToModem(void (TModemLink::*handler)()) {
+    RunHandler([this, handler] { (modem_.get()->*handler)(); });
+}
+
+void TMainForm::Chk_SpojeniPresModemClick() {
+    DelegateToModem(&TModemLink::Chk_SpojeniPresModemClick);
+}
+void TMainForm::Btn_VytocModemClick() {
+    DelegateToModem(&TModemLink::Btn_VytocModemClick);
+}
+void TMainForm::Btn_OdpojModemClick() {
+    DelegateToModem(&TModemLink::Btn_OdpojModemClick);
+}
+
+// Like the send tick, a tick handed over just before the close still arrives.
+void TMainForm::Tmr_ModemTimer() {
+    if (terminating_) {
+        return;
+    }
+    DelegateToModem(&TModemLink::Tmr_ModemTimer);
+}
 
 // A tick handed over just before the close stopped the timer still arrives; once the program is ending it
 // must not put anything more on the line.
@@ -315,18 +351,24 @@ void TMainForm::StopTimersAndTerminate() {
     if (Tmr_SendTLG) {
         Tmr_SendTLG->SetEnabled(false);
     }
+    if (Tmr_Modem) {
+        Tmr_Modem->SetEnabled(false);
+    }
 }
 
 void TMainForm::Release() {
     released_ = true;
+    modem_.reset();
     update_.reset();
     Tmr_SendTLG.reset();
+    Tmr_Modem.reset();
     dispatch_.reset();
     engine_.reset();
 }
 
 void TMainForm::FinishClose() {
     using namespace main_config;
+    const bool closedDuringWrite = WriteRunning();
     Release();
 
     const QString ini = IniFilePath();
@@ -334,7 +376,7 @@ void TMainForm::FinishClose() {
     WriteIniValue(ini, kModem, kPouzit, TIniValueType::Boolean, ui_.Chk_SpojeniPresModem->isChecked());
     WriteIniValue(ini, kProgram, kCekejNaVyzvu, TIniValueType::Integer, ui_.Rgp_Odesilani->ItemIndex());
     WriteIniValue(ini, kProgram, kZarizeni, TIniValueType::Integer, ui_.Cmb_Zarizeni->currentIndex());
-    if (ui_.Btn_Prerusit->isEnabled()) {
+    if (closedDuringWrite) {
         Log(main_texts::kClosedDuringWrite);
     }
     const QString file = ui_.Lbl_Soubor->text();
@@ -527,6 +569,16 @@ void TMainForm::SetFileLabel(const QString& text) {
 }
 QString TMainForm::FileLabel() const {
     return ui_.Lbl_Soubor->text();
+}
+
+void TMainForm::ReceiveTelegrams() {
+    engine_->SetReceiveHandler([this](TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size) {
+        TelegramReceiveData(sender, data, size);
+    });
+}
+
+bool TMainForm::WriteRunning() const {
+    return update_ && update_->WriteRunning();
 }
 
 void TMainForm::ReopenPort() {

@@ -9,6 +9,7 @@
 #include "serial/millisecond_clock.h"
 #include "serial/port_backend.h"
 #include "serial/threaded_timer.h"
+#include "modem/modem_link.h"
 #include "update/firmware_update.h"
 
 #include <QString>
@@ -72,6 +73,8 @@ public:
     void SetSendTimerEnabled(bool on) override;
     bool SendTimerEnabled() const override;
     void ReopenPort() override;
+    void ReceiveTelegrams() override;
+    bool WriteRunning() const override;
     bool Terminating() const override { return terminating_; }
 
     // --- Event handlers ---
@@ -79,7 +82,10 @@ public:
     void Cmb_ZarizeniChange();
     void Rgp_OdesilaniClick();
     void Chk_SpojeniPresModemClick();
+    void Btn_VytocModemClick();
+    void Btn_OdpojModemClick();
     void Tmr_SendTLGTimer();
+    void Tmr_ModemTimer();
     void Led_PrijemTimer();
     void Btn_SouborClick();
     void Btn_ZapsatProgramClick();
@@ -122,6 +128,7 @@ private:
     void ReportPortFailure();
     void ApplyUpdateStartState();
     void DelegateToUpdate(void (TFirmwareUpdate::*handler)());
+    void DelegateToModem(void (TModemLink::*handler)());
     QWidget* WidgetOf(Control control) const;
     QLabel* LabelOf(InfoLabel label) const;
 
@@ -150,7 +157,9 @@ private:
     std::unique_ptr<TKomunikace> engine_;
     std::unique_ptr<TReceiveDispatch> dispatch_;
     std::unique_ptr<TThreadedTimer> Tmr_SendTLG;
-    // The subsystems, made in CreateEngine once the engine and the dispatch exist; device access and the
-    // modem link take their places beside the firmware update, their handlers delegated like its ones.
+    std::unique_ptr<TThreadedTimer> Tmr_Modem;
+    // The subsystems, made in CreateEngine once the engine and the dispatch exist; device access takes its
+    // place beside them, its handlers delegated like theirs.
     std::unique_ptr<TFirmwareUpdate> update_;
+    std::unique_ptr<TModemLink> modem_;
 };

@@ -46,8 +46,6 @@ inline const QString kVyrobniCisloCaption = QStringLiteral("Výrobní číslo:")
 inline const QString kDatumVyrobyCaption = QStringLiteral("Datum výroby:");
 
 // Port and run.
-inline const QString kPortUnavailable =
-    QStringLiteral("Daný sériový port neexistuje nebo se právě používá !");
 inline const QString kClosedDuringWrite = QStringLiteral("Během zápisu ukončen program");
 
 // Why a port did not open, in status panel 0: "%1" the port, "%2" the device path behind it.

@@ -14,8 +14,14 @@ public:
     virtual void SetSendTimerEnabled(bool on) = 0;
     virtual bool SendTimerEnabled() const = 0;
 
-    // Cmb_ComPortChange: close and reopen the chosen COM port for telegrams.
+    // Cmb_ComPortChange: close and reopen the chosen COM port for telegrams. While the modem link has the
+    // port (dialling or connected) it only opens the send window: reopening would drop DTR, and the modem
+    // hangs up on that.
     virtual void ReopenPort() = 0;
+    // The telegram receiver back on the port, after the AT dialogue had it.
+    virtual void ReceiveTelegrams() = 0;
+    // A write run is in progress: its own controls are its own until it ends.
+    virtual bool WriteRunning() const = 0;
     // True once the program has begun to end; long waits give up at once.
     virtual bool Terminating() const = 0;
 };

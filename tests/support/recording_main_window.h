@@ -115,6 +115,8 @@ public:
     QString FileLabel() const override { return fileLabel; }
 
     void ReopenPort() override { ++portReopens; }
+    void ReceiveTelegrams() override { ++telegramReceiverInstalls; }
+    bool WriteRunning() const override { return writeRunning ? writeRunning() : false; }
     bool Terminating() const override { return terminating; }
 
     // Texts of the boxes shown, in order.
@@ -145,6 +147,9 @@ public:
     QString lastFileFilter, lastFileFolder;
     QString fileLabel;
     int portReopens = 0;
+    int telegramReceiverInstalls = 0;
+    // Whether a write run is in progress; a test hands in the run it drives.
+    std::function<bool()> writeRunning;
     bool terminating = false;
 
 private:

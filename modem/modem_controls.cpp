@@ -1,0 +1,56 @@
+// The controls of the modem mode and the carrier watch.
+#include "modem/modem_link.h"
+
+#include "modem/modem_texts.h"
+
+void TModemLink::SetModemControls(bool busy) {
+    window_.SetEnabled(Control::Btn_VytocModem, !busy);
+    window_.SetEnabled(Control::Btn_OdpojModem, busy);
+    // A run in progress keeps the controls it set (the gauge shown, "Zrušit zápis" on), so a lost carrier
+    // never leaves it impossible to cancel.
+    if (control_.WriteRunning()) {
+        return;
+    }
+    window_.SetVisible(Control::Gau_Prubeh, busy);
+    window_.SetEnabled(Control::Chk_SpojeniPresModem, !busy);
+    window_.SetEnabled(Control::Btn_ZapsatProgram, false);
+    window_.SetEnabled(Control::Btn_Prerusit, false);
+}
+
+void TModemLink::ShowModemControls(bool visible) {
+    window_.SetVisible(Control::Btn_VytocModem, visible);
+    window_.SetVisible(Control::Btn_OdpojModem, visible);
+}
+
+void TModemLink::Chk_SpojeniPresModemClick() {
+    const bool checked = window_.IsChecked(Control::Chk_SpojeniPresModem);
+    ShowModemControls(checked);
+    if (checked) {
+        SetModemControls(false);
+        return;
+    }
+    if (!control_.WriteRunning()) {
+        window_.SetEnabled(Control::Btn_ZapsatProgram, true);
+        window_.SetEnabled(Control::Btn_Prerusit, false);
+    }
+    // A dial attempt left the port at 115 200 Bd with the AT receiver on it: the direct link needs it back.
+    if (portTakenOver_) {
+        portTakenOver_ = false;
+        control_.ReopenPort();
+    }
+}
+
+void TModemLink::Tmr_ModemTimer() {
+    if (!window_.IsChecked(Control::Chk_SpojeniPresModem)) {
+        return;
+    }
+    const TLineStatus lines = engine_.LineStatus();
+    if (connected_ && (lines & lsCD) == 0) {
+        window_.SetStatusText(modem_texts::kDisconnected);
+        connected_ = false;
+        SetModemControls(false);
+    }
+    if (dialling_) {
+        window_.SetGaugeProgress(window_.GaugeProgress() + 1);
+    }
+}

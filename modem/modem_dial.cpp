@@ -1,0 +1,155 @@
+// The dial sequence up to "CONNECT", and the hang-up.
+#include "modem/modem_link.h"
+
+#include "common/cp1250.h"
+#include "common/funkce.h"
+#include "common/port_texts.h"
+#include "modem/at_reply.h"
+#include "modem/modem_config.h"
+#include "modem/modem_texts.h"
+
+namespace {
+
+// Before the modem is spoken to it may still be settling from the port being opened or a hang-up.
+constexpr std::uint32_t kSettleMs = 1000;
+constexpr std::uint32_t kCommandTimeoutMs = 1000;
+constexpr std::uint32_t kDialTimeoutMs = 60000;
+
+// The login of the modem-link unit: entry 0 of destination 20 written with access bits 2.
+constexpr int kLoginEntry = 0;
+constexpr std::uint8_t kLoginAccessBits = 2;
+
+} // namespace
+
+void TModemLink::Btn_VytocModemClick() {
+    if (LinkInUse()) {
+        return;
+    }
+    window_.SetGaugeMax(dialGaugeMax_);
+    window_.SetGaugeProgress(0);
+    window_.SetGaugeShowText(false);
+    SetModemControls(true);
+    // A telegram written into a modem in command mode aborts the call; CONNECT switches the tick on again.
+    control_.SetSendTimerEnabled(false);
+    dialInProgress_ = true;
+
+    WaitFor(kSettleMs, [] { return false; });
+    if (control_.Terminating()) {
+        dialInProgress_ = false;
+        return;
+    }
+    try {
+        if (Dial()) {
+            Connected();
+        }
+    } catch (const std::exception&) {
+        window_.ShowMessage(BoxKind::Plain, modem_texts::kDialException);
+    }
+    CleanUp();
+}
+
+// Steps up to the answer to the dial command; true on "CONNECT". Each failure has been reported.
+bool TModemLink::Dial() {
+    portTakenOver_ = true;
+    if (!engine_.OpenPortAt(TKomunikace::kModemBaud)) {
+        window_.ShowMessage(BoxKind::Warning, port_texts::kPortUnavailable);
+        return false;
+    }
+    engine_.SetReceiveHandler([this](TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size) {
+        ModemReceiveData(sender, data, size);
+    });
+    engine_.SetSendWindow(0, 65535);
+    engine_.SetTransmitLineControl(false);
+
+    if ((engine_.LineStatus() & lsDSR) == 0) {
+        if (!control_.Terminating()) {
+            window_.ShowMessage(BoxKind::Error, modem_texts::kModemNotConnected);
+        }
+        return false;
+    }
+    if (!CommandStep("ATZ", at_reply::kOk, kCommandTimeoutMs, modem_texts::kResetFailed)) {
+        return false;
+    }
+    dialling_ = true;
+    window_.SetStatusText(modem_texts::kDialling);
+    engine_.SetDtr(true);
+
+    using namespace modem_config;
+    QString setup = ReadIniValue(iniFile_, kModem, kATSettings, TIniValueType::Text, QString()).toString();
+    if (setup.isEmpty()) {
+        setup = kDefaultATSettings;
+    }
+    if (!CommandStep(UnicodeToCp1250(setup), at_reply::kOk, kCommandTimeoutMs, modem_texts::kSetupFailed)) {
+        return false;
+    }
+    if (ReadIniValue(iniFile_, kModem, kZtlumit, TIniValueType::Boolean, kDefaultZtlumit).toBool() &&
+        !CommandStep("ATM0L0", at_reply::kOk, kCommandTimeoutMs, modem_texts::kMuteFailed)) {
+        return false;
+    }
+
+    const QString number = ReadIniValue(iniFile_, kModem, kCislo, TIniValueType::Text, kDefaultCislo).toString();
+    const QString choice = ReadIniValue(iniFile_, kModem, kVolba, TIniValueType::Text, kTonova).toString();
+    const QByteArray dial = (choice == kTonova ? QByteArray("ATDT") : QByteArray("ATDP")) + UnicodeToCp1250(number);
+    if (SendModemCommand(dial, at_reply::kConnect, kDialTimeoutMs)) {
+        return true;
+    }
+    if (!control_.Terminating()) {
+        dialling_ = false;
+        window_.SetGaugeShowText(true);
+        engine_.SetDtr(false);
+        window_.SetStatusText(modem_texts::kDialFailed);
+        window_.ShowMessage(BoxKind::Error, modem_texts::kDialFailed);
+    }
+    return false;
+}
+
+bool TModemLink::CommandStep(const QByteArray& command, const QByteArray& expected, std::uint32_t timeoutMs,
+                             const QString& failure) {
+    if (SendModemCommand(command, expected, timeoutMs)) {
+        return true;
+    }
+    if (!control_.Terminating()) {
+        window_.ShowMessage(BoxKind::Error, failure);
+    }
+    return false;
+}
+
+void TModemLink::Connected() {
+    connected_ = true;
+    engine_.SetRts(true);
+    window_.SetStatusText(modem_texts::kConnected.arg(connectSpeed_) + LineStatusText());
+    // The unit forwards nothing to the devices before it has its password.
+    engine_.QueueParameterTelegram(wire::kPcParameterAddress, wire::kModemLinkAddress, true, kLoginAccessBits,
+                                   kLoginEntry);
+    control_.SetSendTimerEnabled(true);
+    if (!control_.Terminating()) {
+        control_.ReceiveTelegrams();
+    }
+    // A run that went on through a lost carrier keeps its controls, so it can still be cancelled.
+    if (!control_.WriteRunning()) {
+        window_.SetVisible(Control::Gau_Prubeh, false);
+        window_.SetEnabled(Control::Btn_ZapsatProgram, true);
+        window_.SetEnabled(Control::Btn_Prerusit, false);
+    }
+}
+
+// Run on every way out of a dial attempt once the modem has been spoken to.
+void TModemLink::CleanUp() {
+    dialling_ = false;
+    dialInProgress_ = false;
+    window_.SetGaugeShowText(true);
+    if (!connected_) {
+        SetModemControls(false);
+    }
+}
+
+QString TModemLink::LineStatusText() {
+    const TLineStatus lines = engine_.LineStatus();
+    const auto state = [lines](TLineStatus bit, const char* name) {
+        return QString::fromLatin1(name) + ((lines & bit) != 0 ? QStringLiteral(" ON ") : QStringLiteral(" OFF "));
+    };
+    return state(lsCTS, "CTS") + state(lsDSR, "DSR") + state(lsRING, "RING") + state(lsCD, "CD");
+}
+
+// The modem, set up with "&D2", hangs up when DTR drops; the carrier watch notices the line go.
+void TModemLink::Btn_OdpojModemClick() { engine_.SetDtr(false); }

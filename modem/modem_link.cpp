@@ -1,0 +1,76 @@
+// The state of the modem link and the AT layer: commands out, the modem's output classified as it arrives.
+#include "modem/modem_link.h"
+
+#include "modem/at_reply.h"
+#include "modem/modem_texts.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+constexpr std::uint32_t kPumpSleepMs = 5;
+// The dial gauge fills once in this time, the dial command's time-out.
+constexpr std::uint32_t kDialGaugeSpanMs = 60000;
+
+int GaugeTicksIn(std::uint32_t spanMs, std::uint32_t intervalMs) {
+    return intervalMs == 0 ? 0 : static_cast<int>((spanMs + intervalMs / 2) / intervalMs);
+}
+
+} // namespace
+
+void TModemLink::ServeEventsAndSleep() {
+    QCoreApplication::processEvents();
+    QThread::msleep(kPumpSleepMs);
+}
+
+TModemLink::TModemLink(TKomunikace& engine, MainWindowInterface& window, ProgramControl& control, QString iniFile,
+                       std::uint32_t monitorIntervalMs, Pump pump)
+    : engine_(engine), window_(window), control_(control), iniFile_(std::move(iniFile)),
+      dialGaugeMax_(GaugeTicksIn(kDialGaugeSpanMs, monitorIntervalMs)), pump_(std::move(pump)) {}
+
+bool TModemLink::WaitFor(std::uint32_t timeoutMs, const std::function<bool()>& done) {
+    const MsTime start = engine_.Clock().Now();
+    while (!done()) {
+        if (control_.Terminating() || MsElapsed(start, engine_.Clock().Now()) >= timeoutMs) {
+            return false;
+        }
+        pump_();
+    }
+    return true;
+}
+
+bool TModemLink::SendModemCommand(const QByteArray& command, const QByteArray& expected, std::uint32_t timeoutMs) {
+    rxBuffer_.clear();
+    reply_.clear();
+    engine_.SendModemLine(command);
+    WaitFor(timeoutMs, [this] { return !reply_.isEmpty(); });
+    return reply_ == expected;
+}
+
+void TModemLink::ModemReceiveData(TSerialPortDriver*, const std::uint8_t* data, std::uint32_t size) {
+    rxBuffer_.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    // After a failed dial everything the modem says lands here until the next command empties it.
+    if (rxBuffer_.size() > kRxBufferLimit) {
+        rxBuffer_ = rxBuffer_.right(kRxBufferLimit);
+    }
+    const ClassifiedModemOutput output = ClassifyModemOutput(rxBuffer_);
+    if (output.reply.isEmpty()) {
+        return;
+    }
+    reply_ = output.reply;
+    if (reply_ != at_reply::kConnect) {
+        return;
+    }
+    try {
+        if (const auto speed = ConnectSpeedOf(output.afterConnect)) {
+            connectSpeed_ = *speed;
+        }
+    } catch (const std::invalid_argument&) {
+        // The speed is shown only in the status text; the link works without it.
+        window_.SetStatusText(modem_texts::kSpeedUnreadable);
+    }
+}

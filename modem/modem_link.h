@@ -1,0 +1,87 @@
+#pragma once
+
+#include "common/main_window_interface.h"
+#include "common/program_control.h"
+#include "protocol/komunikace.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+// The modem path on the PC side: the AT dialogue with the PC modem up to "CONNECT", hang-up, the carrier
+// watch and the controls of the modem mode. It owns the state of the modem link.
+//
+// The AT dialogue waits on the UI thread with the event queue served (`pump`), so the port's input, the
+// timer ticks and the window keep running while a command is outstanding. Every wait reads the engine's
+// clock, counts elapsed time as the unsigned difference of two readings and ends at once when the program
+// is ending.
+class TModemLink {
+public:
+    // Serves what the event queue holds, then sleeps 5 ms: the step of every wait.
+    using Pump = std::function<void()>;
+    static void ServeEventsAndSleep();
+
+    // `iniFile` is read for the dial settings at each dial; `monitorIntervalMs` is Tmr_Modem's interval,
+    // which sets the dial gauge's scale.
+    TModemLink(TKomunikace& engine, MainWindowInterface& window, ProgramControl& control, QString iniFile,
+               std::uint32_t monitorIntervalMs, Pump pump = ServeEventsAndSleep);
+
+    // --- The AT layer ---
+
+    // Sends the command and CR LF, then waits up to `timeoutMs` for a reply: true when it equals `expected`.
+    // Any other reply ends the wait at once with false, as does the program's end.
+    bool SendModemCommand(const QByteArray& command, const QByteArray& expected, std::uint32_t timeoutMs);
+    // The port's receive handler during the AT dialogue.
+    void ModemReceiveData(TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size);
+
+    // --- Window handlers ---
+
+    void Btn_VytocModemClick();
+    void Btn_OdpojModemClick();
+    void Chk_SpojeniPresModemClick();
+    void Tmr_ModemTimer();
+    // The modem and programming controls for a busy (dialling or connected) or an idle line.
+    void SetModemControls(bool busy);
+    void ShowModemControls(bool visible);
+
+    // --- State ---
+
+    const QByteArray& ModemRxBuffer() const { return rxBuffer_; }
+    const QByteArray& ModemReply() const { return reply_; }
+    std::uint32_t ModemConnectSpeed() const { return connectSpeed_; }
+    bool ModemConnected() const { return connected_; }
+    bool ModemDialling() const { return dialling_; }
+    // A dial attempt is running or the line is up: the port belongs to the modem and must not be reopened.
+    bool LinkInUse() const { return dialInProgress_ || connected_; }
+
+    // The newest output of the modem that is kept; older bytes cannot matter to a reply.
+    static constexpr qsizetype kRxBufferLimit = 1024;
+
+private:
+    bool Dial();
+    bool WaitFor(std::uint32_t timeoutMs, const std::function<bool()>& done);
+    bool CommandStep(const QByteArray& command, const QByteArray& expected, std::uint32_t timeoutMs,
+                     const QString& failure);
+    void Connected();
+    void CleanUp();
+    QString LineStatusText();
+
+    TKomunikace& engine_;
+    MainWindowInterface& window_;
+    ProgramControl& control_;
+    const QString iniFile_;
+    const int dialGaugeMax_;
+    const Pump pump_;
+
+    QByteArray rxBuffer_;
+    QByteArray reply_;
+    std::uint32_t connectSpeed_ = 0;
+    bool connected_ = false;
+    bool dialling_ = false;
+    bool dialInProgress_ = false;
+    // A dial attempt took the port over (115 200 Bd, the AT receiver): leaving the modem mode gives it back
+    // to the direct link.
+    bool portTakenOver_ = false;
+};
