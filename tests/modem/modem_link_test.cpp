@@ -1,0 +1,343 @@
+#include "modem/modem_link.h"
+
+#include "common/funkce.h"
+#include "serial/manual_clock.h"
+#include "serial/recording_port_backend.h"
+#include "simulator/hayes_modem.h"
+#include "simulator/simulator_port_backend.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/recording_main_window.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr std::uint32_t kMonitorMs = 500;
+constexpr std::uint32_t kSendTickMs = 350;
+
+// The modem link on a port with a simulated Hayes modem in front of the device family, everything on one
+// manual clock that starts with bit 31 set. Each step of a wait moves the clock by 5 ms and polls the port;
+// the rig plays Tmr_Modem every 500 ms and Tmr_SendTLG every 350 ms while the window has it on.
+class ModemRig {
+public:
+    explicit ModemRig(FamilyConfig config = {}) {
+        EnsureQtApp();
+        config.modem.connectDelayMs = 3000;
+        family = std::make_shared<SimulatedDeviceFamily>(config, clock);
+        modem = std::make_shared<SimulatedHayesModem>(family);
+        engine.Driver().SetBackendFactory([this](const QString&) -> std::unique_ptr<PortBackend> {
+            if (refuseOpen) {
+                auto line = std::make_shared<RecordedPortLine>();
+                line->refuseOpenWith = PortOpenError::NoSuchDevice;
+                return std::make_unique<RecordingPortBackend>(line);
+            }
+            return MakeSimulatorBackend(modem, LinePacing::Instant);
+        });
+        ini = dir.filePath(QStringLiteral("KDT350Update.ini"));
+        window.checked[Control::Chk_SpojeniPresModem] = true;
+        window.visible[Control::Gau_Prubeh] = false;
+        link = std::make_unique<TModemLink>(engine, window, window, ini, kMonitorMs, [this] { Step(); });
+    }
+
+    void Step() {
+        if (onStep) {
+            onStep();
+        }
+        clock.Advance(5);
+        engine.Driver().Poll();
+        if ((sinceMonitor += 5) >= kMonitorMs) {
+            sinceMonitor = 0;
+            link->Tmr_ModemTimer();
+        }
+        if ((sinceSendTick += 5) >= kSendTickMs) {
+            sinceSendTick = 0;
+            if (window.SendTimerEnabled()) {
+                engine.SendStep();
+            }
+        }
+    }
+    // Steps for the given time, outside any wait of the link.
+    void Run(std::uint32_t ms) {
+        for (std::uint32_t t = 0; t < ms; t += 5) {
+            Step();
+        }
+    }
+    MsTime DialAndTime() {
+        const MsTime start = clock.Now();
+        link->Btn_VytocModemClick();
+        return MsElapsed(start, clock.Now());
+    }
+
+    bool Idle() const {
+        return window.IsEnabled(Control::Btn_VytocModem) && !window.IsEnabled(Control::Btn_OdpojModem) &&
+               window.IsEnabled(Control::Chk_SpojeniPresModem) && !window.IsVisible(Control::Gau_Prubeh) &&
+               !window.IsEnabled(Control::Btn_ZapsatProgram) && !window.IsEnabled(Control::Btn_Prerusit) &&
+               window.gaugeShowText;
+    }
+
+    ManualClock clock{0x80001000u};
+    std::shared_ptr<SimulatedDeviceFamily> family;
+    std::shared_ptr<SimulatedHayesModem> modem;
+    TKomunikace engine{clock};
+    RecordingMainWindow window;
+    QTemporaryDir dir;
+    QString ini;
+    bool refuseOpen = false;
+    std::function<void()> onStep;
+    std::uint32_t sinceMonitor = 0;
+    std::uint32_t sinceSendTick = 0;
+    std::unique_ptr<TModemLink> link;
+};
+
+// Every way a dial attempt fails: the box the operator reads, what the status bar says, and the idle
+// controls afterwards.
+TEST(DialSequence, EveryFailureIsReportedAndLeavesTheControlsIdle) {
+    struct Case {
+        const char* what;
+        std::function<void(FamilyConfig&)> configure;
+        std::function<void(ModemRig&)> arrange;
+        BoxKind box;
+        const char* text;
+        const char* status;
+        std::uint32_t atLeastMs; // how long the attempt took at least (settle wait included)
+    };
+    const Case cases[] = {
+        {"the port does not open", {}, [](ModemRig& r) { r.refuseOpen = true; }, BoxKind::Warning,
+         "Daný sériový port neexistuje nebo se právě používá !", "", 1000},
+        {"DSR is off", {}, [](ModemRig& r) { r.modem->SetPowered(false); }, BoxKind::Error, "Modem není připojen", "",
+         1000},
+        {"no OK to ATZ", [](FamilyConfig& f) { f.modem.resetReply = ModemReply::Silence; }, {}, BoxKind::Error, "Modem se nepodařilo inicializovat", "", 2000},
+        {"ERROR to the setup string", [](FamilyConfig& f) { f.modem.setupReply = ModemReply::Error; }, {},
+         BoxKind::Error, "Modem se nepodařilo nastavit pro komunikaci", "Navazuje se spojení...", 1000},
+        {"no OK to ATM0L0", [](FamilyConfig& f) { f.modem.muteReply = ModemReply::Silence; },
+         [](ModemRig& r) { WriteIniValue(r.ini, "Modem", "Ztlumit", TIniValueType::Boolean, true); },
+         BoxKind::Error, "Modem se nepodařilo nastavit na nejnižší hlasitost", "Navazuje se spojení...", 2000},
+        {"no answer to the dial within 60 s", [](FamilyConfig& f) { f.modem.dialOutcome = DialOutcome::Silence; },
+         {}, BoxKind::Error,
+         "Nepodařilo se vytočit protější modem ", "Nepodařilo se vytočit protější modem ", 61000},
+        {"NO CARRIER is no answer either",
+         [](FamilyConfig& f) { f.modem.dialOutcome = DialOutcome::NoCarrier; }, {}, BoxKind::Error,
+         "Nepodařilo se vytočit protější modem ", "Nepodařilo se vytočit protější modem ", 61000},
+        {"ERROR to the dial", [](FamilyConfig& f) { f.modem.dialOutcome = DialOutcome::Error; }, {},
+         BoxKind::Error, "Nepodařilo se vytočit protější modem ", "Nepodařilo se vytočit protější modem ", 1000},
+        {"an exception during the dialogue", {},
+         [](ModemRig& r) {
+             r.onStep = [&r] {
+                 if (!r.modem->CommandLines().empty()) {
+                     throw std::runtime_error("port gone");
+                 }
+             };
+         },
+         BoxKind::Plain, "Během připojování došlo k chybě, modem se nepodařilo vytočit!", "", 1000},
+    };
+    for (const Case& c : cases) {
+        FamilyConfig config;
+        if (c.configure) {
+            c.configure(config);
+        }
+        ModemRig rig(config);
+        if (c.arrange) {
+            c.arrange(rig);
+        }
+        const std::uint32_t took = rig.DialAndTime();
+        ASSERT_EQ(rig.window.boxes.size(), 1u) << c.what;
+        EXPECT_EQ(rig.window.boxes[0].kind, c.box) << c.what;
+        EXPECT_EQ(rig.window.boxes[0].text, QString::fromUtf8(c.text)) << c.what;
+        EXPECT_EQ(rig.window.status, QString::fromUtf8(c.status)) << c.what;
+        EXPECT_GE(took, c.atLeastMs) << c.what;
+        EXPECT_LT(took, c.atLeastMs + 2500) << c.what;
+        EXPECT_TRUE(rig.Idle()) << c.what;
+        EXPECT_FALSE(rig.link->ModemConnected()) << c.what;
+        EXPECT_FALSE(rig.link->ModemDialling()) << c.what;
+        EXPECT_FALSE(rig.link->LinkInUse()) << c.what;
+    }
+}
+
+TEST(DialSequence, ConnectShowsSpeedAndLinesQueuesTheLoginAndHandsTheLineToTelegrams) {
+    ModemRig rig;
+    WriteIniValue(rig.ini, "Modem", "Cislo", TIniValueType::Text, QStringLiteral("0601234567"));
+    WriteIniValue(rig.ini, "Modem", "Volba", TIniValueType::Text, QStringLiteral("Pulsni"));
+    rig.link->Btn_VytocModemClick();
+
+    EXPECT_TRUE(rig.window.boxes.empty());
+    EXPECT_EQ(rig.window.status, QStringLiteral("Spojení s modemem navázáno(9600) CTS ON DSR ON RING OFF CD ON "));
+    const std::vector<std::string> commands{"ATZ", "ATX1&k&Q5&D2\\N3", "ATDP0601234567"};
+    EXPECT_EQ(rig.modem->CommandLines(), commands);
+    EXPECT_TRUE(rig.modem->Dtr());
+    EXPECT_TRUE(rig.modem->Rts());
+    EXPECT_EQ(rig.engine.Driver().BaudRateValue(), TKomunikace::kModemBaud);
+    EXPECT_FALSE(rig.engine.TransmitLineControl());
+
+    // The login: entry 0 of the unit at 20, written with access bits 2, the data area's first 8 bytes.
+    ASSERT_EQ(rig.engine.TelegramCount(), 1);
+    EXPECT_EQ(rig.engine.Queue().front(),
+              BuildParameterTelegram(wire::kModemLinkAddress, wire::kPcParameterAddress, true, 2, 0,
+                                     std::vector<std::uint8_t>(8, 0)));
+    EXPECT_TRUE(rig.window.SendTimerEnabled());
+    EXPECT_EQ(rig.window.telegramReceiverInstalls, 1);
+    rig.engine.SendStep();
+    ASSERT_FALSE(rig.family->ReceivedTelegrams().empty()) << "the login did not cross the line";
+    EXPECT_EQ(rig.family->ReceivedTelegrams().back(), rig.engine.Queue().front());
+
+    EXPECT_TRUE(rig.link->ModemConnected());
+    EXPECT_FALSE(rig.window.IsEnabled(Control::Btn_VytocModem));
+    EXPECT_TRUE(rig.window.IsEnabled(Control::Btn_OdpojModem));
+    EXPECT_FALSE(rig.window.IsEnabled(Control::Chk_SpojeniPresModem));
+    EXPECT_FALSE(rig.window.IsVisible(Control::Gau_Prubeh));
+    EXPECT_TRUE(rig.window.IsEnabled(Control::Btn_ZapsatProgram));
+    EXPECT_FALSE(rig.window.IsEnabled(Control::Btn_Prerusit));
+}
+
+// While dialling, the gauge advances once a monitor tick and fills in the dial command's 60 s.
+TEST(DialSequence, TheDialGaugeFillsInSixtySeconds) {
+    FamilyConfig config;
+    config.modem.dialOutcome = DialOutcome::Silence;
+    ModemRig rig(config);
+    int highest = 0;
+    rig.onStep = [&] { highest = std::max(highest, rig.window.gaugeProgress); };
+    rig.link->Btn_VytocModemClick();
+    EXPECT_EQ(rig.window.gaugeMax, 120);
+    EXPECT_GE(highest, 119);
+}
+
+// A telegram left queued (an info read in "Dle PC" before dialling) must not be written into a modem in
+// command mode: the tick is off until CONNECT.
+TEST(DialSequence, NoTelegramGoesIntoTheModemBeforeConnect) {
+    ModemRig rig;
+    rig.window.sendTimer = true;
+    rig.engine.QueueMemoryTelegram(wire::kPcMemoryAddress, 0, false, wire::kGroupIdentification, 0, 64);
+    bool sentWhileDialling = false;
+    rig.onStep = [&] { sentWhileDialling |= !rig.link->ModemConnected() && rig.engine.LastTransmissionTime(); };
+    rig.link->Btn_VytocModemClick();
+    EXPECT_FALSE(sentWhileDialling);
+    EXPECT_TRUE(rig.link->ModemConnected());
+    EXPECT_TRUE(rig.window.SendTimerEnabled());
+}
+
+TEST(DialSequence, ClosingTheWindowDuringTheSettleWaitLeavesAtOnce) {
+    ModemRig rig;
+    rig.onStep = [&] { rig.window.terminating = true; };
+    rig.link->Btn_VytocModemClick();
+    EXPECT_TRUE(rig.modem->CommandLines().empty());
+    EXPECT_TRUE(rig.window.boxes.empty());
+    EXPECT_LT(MsElapsed(0x80001000u, rig.clock.Now()), 100u);
+}
+
+TEST(LineMonitor, HangingUpIsNoticedWithinOneTickAndTheControlsReturn) {
+    ModemRig rig;
+    rig.link->Btn_VytocModemClick();
+    ASSERT_TRUE(rig.link->ModemConnected());
+    rig.link->Btn_OdpojModemClick();
+    EXPECT_FALSE(rig.modem->Dtr());
+    rig.Run(kMonitorMs);
+    EXPECT_EQ(rig.window.status, QStringLiteral("Modem byl odpojen"));
+    EXPECT_FALSE(rig.link->ModemConnected());
+    EXPECT_TRUE(rig.Idle());
+}
+
+// A run in progress keeps its controls through a lost carrier, so it can still be cancelled; its queued
+// telegrams stay.
+TEST(LineMonitor, ACarrierLostDuringARunLeavesTheRunCancellable) {
+    ModemRig rig;
+    rig.link->Btn_VytocModemClick();
+    ASSERT_TRUE(rig.link->ModemConnected());
+    bool running = true;
+    rig.window.writeRunning = [&] { return running; };
+    rig.window.SetWriteMode(true);
+    rig.window.SetEnabled(Control::Chk_SpojeniPresModem, false);
+    const int queued = rig.engine.TelegramCount();
+
+    rig.modem->DropCarrier();
+    rig.Run(kMonitorMs);
+    EXPECT_EQ(rig.window.status, QStringLiteral("Modem byl odpojen"));
+    EXPECT_TRUE(rig.window.IsEnabled(Control::Btn_Prerusit));
+    EXPECT_FALSE(rig.window.IsEnabled(Control::Btn_ZapsatProgram));
+    EXPECT_TRUE(rig.window.IsVisible(Control::Gau_Prubeh));
+    EXPECT_FALSE(rig.window.IsEnabled(Control::Chk_SpojeniPresModem));
+    EXPECT_TRUE(rig.window.IsEnabled(Control::Btn_VytocModem));
+    EXPECT_EQ(rig.engine.TelegramCount(), queued);
+}
+
+TEST(LineMonitor, WithTheModemBoxClearNothingIsWatched) {
+    ModemRig rig;
+    rig.link->Btn_VytocModemClick();
+    rig.window.checked[Control::Chk_SpojeniPresModem] = false;
+    rig.modem->DropCarrier();
+    rig.Run(2 * kMonitorMs);
+    EXPECT_TRUE(rig.link->ModemConnected());
+}
+
+TEST(ModemBox, CheckingShowsTheModemButtonsAndClearingGivesThePortBackAfterADial) {
+    ModemRig rig;
+    rig.link->Chk_SpojeniPresModemClick();
+    EXPECT_TRUE(rig.window.IsVisible(Control::Btn_VytocModem));
+    EXPECT_TRUE(rig.window.IsVisible(Control::Btn_OdpojModem));
+    EXPECT_FALSE(rig.window.IsEnabled(Control::Btn_ZapsatProgram)) << "programming waits for a link";
+
+    rig.window.checked[Control::Chk_SpojeniPresModem] = false;
+    rig.link->Chk_SpojeniPresModemClick();
+    EXPECT_FALSE(rig.window.IsVisible(Control::Btn_VytocModem));
+    EXPECT_TRUE(rig.window.IsEnabled(Control::Btn_ZapsatProgram));
+    EXPECT_EQ(rig.window.portReopens, 0) << "no dial had the port";
+
+    rig.window.checked[Control::Chk_SpojeniPresModem] = true;
+    rig.modem->SetPowered(false);
+    rig.link->Btn_VytocModemClick();
+    rig.window.checked[Control::Chk_SpojeniPresModem] = false;
+    rig.link->Chk_SpojeniPresModemClick();
+    EXPECT_EQ(rig.window.portReopens, 1) << "the direct link needs its port back after a dial";
+}
+
+// After a failed dial the modem's output keeps arriving; only the newest bytes are kept.
+TEST(ModemOutputBuffer, KeepsOnlyTheNewestKibibyte) {
+    ModemRig rig;
+    const std::vector<std::uint8_t> noise(700, 'x');
+    for (int i = 0; i < 5; ++i) {
+        rig.link->ModemReceiveData(nullptr, noise.data(), static_cast<std::uint32_t>(noise.size()));
+    }
+    const QByteArray ok = "\r\nOK\r\n";
+    rig.link->ModemReceiveData(nullptr, reinterpret_cast<const std::uint8_t*>(ok.constData()),
+                               static_cast<std::uint32_t>(ok.size()));
+    EXPECT_EQ(rig.link->ModemRxBuffer().size(), TModemLink::kRxBufferLimit);
+    EXPECT_TRUE(rig.link->ModemRxBuffer().endsWith(ok));
+    EXPECT_EQ(rig.link->ModemReply(), QByteArray("OK"));
+}
+
+// The speed is read again with every chunk: a line cut before its end reads as unreadable, and right once the
+// rest has come.
+TEST(ModemOutputBuffer, AConnectLineSplitAcrossChunksGivesItsSpeedOnceComplete) {
+    ModemRig rig;
+    const auto feed = [&](const char* text) {
+        rig.link->ModemReceiveData(nullptr, reinterpret_cast<const std::uint8_t*>(text),
+                                   static_cast<std::uint32_t>(std::strlen(text)));
+    };
+    feed("ATDT123\r\r\nCONN");
+    EXPECT_TRUE(rig.link->ModemReply().isEmpty());
+    feed("ECT 96");
+    EXPECT_EQ(rig.link->ModemReply(), QByteArray("CONNECT"));
+    EXPECT_EQ(rig.link->ModemConnectSpeed(), 0u);
+    EXPECT_EQ(rig.window.status, QStringLiteral("chyba programu"));
+    feed("00\r\n");
+    EXPECT_EQ(rig.link->ModemConnectSpeed(), 9600u);
+}
+
+// "OK" where "CONNECT" is awaited ends the dial at once, as a failure.
+TEST(ModemCommand, AnotherReplyThanTheExpectedEndsTheWaitWithFailure) {
+    ModemRig rig;
+    ASSERT_TRUE(rig.engine.OpenPortAt(TKomunikace::kModemBaud));
+    rig.engine.SetReceiveHandler([&](TSerialPortDriver* s, const std::uint8_t* d, std::uint32_t n) {
+        rig.link->ModemReceiveData(s, d, n);
+    });
+    const MsTime start = rig.clock.Now();
+    EXPECT_FALSE(rig.link->SendModemCommand("ATZ", "CONNECT", 60000));
+    EXPECT_LT(MsElapsed(start, rig.clock.Now()), 100u);
+    EXPECT_EQ(rig.link->ModemReply(), QByteArray("OK"));
+}
+
+} // namespace
