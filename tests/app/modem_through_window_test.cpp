@@ -1,0 +1,94 @@
+#include "tests/app/main_form_rig.h"
+
+#include "common/cp1250.h"
+#include "simulator/simulator_port_backend.h"
+
+#include <algorithm>
+
+namespace {
+
+// The window on a port with the simulated modem in front of the devices, as a COM port mapped to
+// "simulator-modem" has it; the modem answers the dial after 2 s.
+class ModemWindowRig : public MainFormRig {
+protected:
+    void MakeModemForm() {
+        WriteIni("[Modem]\r\nPouzit=1\r\n");
+        MakeForm(SimulatorPortFactory(family, true, LinePacing::Instant));
+    }
+    bool Connected() const { return form->StatusText().startsWith(QStringLiteral("Spojení s modemem navázáno(")); }
+    void Dial() {
+        Click("Btn_VytocModem");
+        ASSERT_TRUE(WaitUntil([&] { return Connected(); }, std::chrono::seconds(30))) << form->StatusText().toStdString();
+    }
+    bool LoginCrossed() const {
+        const auto& received = family->ReceivedTelegrams();
+        return std::any_of(received.begin(), received.end(), [](const TelegramBytes& t) {
+            return t.size() > 2 && t[0] == wire::kParameterStart && t[1] == wire::kModemLinkAddress;
+        });
+    }
+
+    std::shared_ptr<SimulatedDeviceFamily> family = std::make_shared<SimulatedDeviceFamily>();
+};
+
+TEST_F(ModemWindowRig, DialConnectsSendsTheLoginAndHangUpReturnsTheControls) {
+    MakeModemForm();
+    EXPECT_TRUE(Find<QWidget>("Btn_VytocModem")->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->IsEnabled(Control::Btn_ZapsatProgram)) << "programming waits for the link";
+
+    Dial();
+    EXPECT_EQ(form->StatusText(), QStringLiteral("Spojení s modemem navázáno(9600) CTS ON DSR ON RING OFF CD ON "));
+    EXPECT_TRUE(WaitUntil([&] { return LoginCrossed(); }, std::chrono::seconds(10))) << "the login did not leave";
+    EXPECT_FALSE(form->IsEnabled(Control::Btn_VytocModem));
+    EXPECT_TRUE(form->IsEnabled(Control::Btn_OdpojModem));
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    Click("Btn_OdpojModem");
+    ASSERT_TRUE(WaitUntil([&] { return form->StatusText() == QStringLiteral("Modem byl odpojen"); },
+                          std::chrono::seconds(5)));
+    EXPECT_TRUE(form->IsEnabled(Control::Btn_VytocModem));
+    EXPECT_FALSE(form->IsEnabled(Control::Btn_OdpojModem));
+    EXPECT_TRUE(form->IsEnabled(Control::Chk_SpojeniPresModem));
+}
+
+// Reopening the port drops DTR, on which the modem hangs up: an info read on a live link keeps the port.
+TEST_F(ModemWindowRig, AnInfoReadOnALiveLinkKeepsThePortAndTheCall) {
+    MakeModemForm();
+    Dial();
+    TSerialPortDriver& driver = form->Engine()->Driver();
+    Click("Btn_NactiInfo");
+    EXPECT_EQ(driver.BaudRateValue(), TKomunikace::kModemBaud);
+    EXPECT_NE(driver.GetLineStatus() & lsCD, 0) << "the call was dropped";
+    EXPECT_EQ(form->Engine()->SendWindowHigh(), 65535);
+}
+
+// A carrier lost in the middle of a run leaves the run cancellable, and closing the window then still
+// logs that a write was cut short.
+TEST_F(ModemWindowRig, ACarrierLostDuringARunLeavesItCancellableAndTheCloseLogsIt) {
+    MakeModemForm();
+    ChooseImage(WriteImage(1));
+    Dial();
+    Click("Btn_ZapsatProgram");
+    ASSERT_TRUE(form->WriteRunning());
+    Click("Btn_OdpojModem");
+    ASSERT_TRUE(WaitUntil([&] { return form->StatusText() == QStringLiteral("Modem byl odpojen"); },
+                          std::chrono::seconds(5)));
+    EXPECT_TRUE(form->IsEnabled(Control::Btn_Prerusit));
+    EXPECT_TRUE(form->IsVisible(Control::Gau_Prubeh));
+    form->close();
+    EXPECT_TRUE(Bytes(LogPath()).contains(UnicodeToCp1250(QStringLiteral("Během zápisu ukončen program"))));
+}
+
+// After a dial attempt the port runs at the modem's rate with the AT receiver on it; clearing the box gives
+// the direct link its port back.
+TEST_F(ModemWindowRig, ClearingTheModemBoxAfterADialReopensThePortForTheDirectLink) {
+    MakeModemForm();
+    Dial();
+    Click("Btn_OdpojModem");
+    ASSERT_TRUE(WaitUntil([&] { return form->IsEnabled(Control::Chk_SpojeniPresModem); }, std::chrono::seconds(5)));
+    Click("Chk_SpojeniPresModem");
+    EXPECT_EQ(form->Engine()->Driver().BaudRateValue(), TKomunikace::kDirectBaud);
+    EXPECT_TRUE(form->IsEnabled(Control::Btn_ZapsatProgram));
+    EXPECT_FALSE(Find<QWidget>("Btn_VytocModem")->isVisibleTo(form.get()));
+}
+
+} // namespace
