@@ -5,14 +5,15 @@
 #include "modem/modem_texts.h"
 
 #include <QCoreApplication>
-#include <QThread>
+#include <QTimer>
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
 namespace {
 
-constexpr std::uint32_t kPumpSleepMs = 5;
 // The dial gauge fills once in this time, the dial command's time-out.
 constexpr std::uint32_t kDialGaugeSpanMs = 60000;
 
@@ -22,9 +23,11 @@ int GaugeTicksIn(std::uint32_t spanMs, std::uint32_t intervalMs) {
 
 } // namespace
 
-void TModemLink::ServeEventsAndSleep() {
-    QCoreApplication::processEvents();
-    QThread::msleep(kPumpSleepMs);
+void TModemLink::ServeEventsOrSleep(std::uint32_t maxWaitMs) {
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(static_cast<int>(std::min<std::uint32_t>(maxWaitMs, std::numeric_limits<int>::max())));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 TModemLink::TModemLink(TKomunikace& engine, MainWindowInterface& window, ProgramControl& control, QString iniFile,
@@ -35,10 +38,11 @@ TModemLink::TModemLink(TKomunikace& engine, MainWindowInterface& window, Program
 bool TModemLink::WaitFor(std::uint32_t timeoutMs, const std::function<bool()>& done) {
     const MsTime start = engine_.Clock().Now();
     while (!done()) {
-        if (control_.Terminating() || MsElapsed(start, engine_.Clock().Now()) >= timeoutMs) {
+        const std::uint32_t elapsed = MsElapsed(start, engine_.Clock().Now());
+        if (control_.Terminating() || elapsed >= timeoutMs) {
             return false;
         }
-        pump_();
+        pump_(timeoutMs - elapsed);
     }
     return true;
 }

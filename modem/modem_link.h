@@ -15,18 +15,21 @@
 //
 // The AT dialogue waits on the UI thread with the event queue served (`pump`), so the port's input, the
 // timer ticks and the window keep running while a command is outstanding. Every wait reads the engine's
-// clock, counts elapsed time as the unsigned difference of two readings and ends at once when the program
-// is ending.
+// clock, counts elapsed time as the unsigned difference of two readings, looks again after every event and
+// ends at once when the program is ending.
 class TModemLink {
 public:
-    // Serves what the event queue holds, then sleeps 5 ms: the step of every wait.
-    using Pump = std::function<void()>;
-    static void ServeEventsAndSleep();
+    // One step of every wait: serves the events that are due, or sleeps until one comes, but not longer than
+    // `maxWaitMs`.
+    using Pump = std::function<void(std::uint32_t maxWaitMs)>;
+    // Sleeps in the event loop rather than in 5 ms naps: a reply is taken the moment the port delivers it,
+    // and a minute's dial costs the CPU next to nothing.
+    static void ServeEventsOrSleep(std::uint32_t maxWaitMs);
 
     // `iniFile` is read for the dial settings at each dial; `monitorIntervalMs` is Tmr_Modem's interval,
     // which sets the dial gauge's scale.
     TModemLink(TKomunikace& engine, MainWindowInterface& window, ProgramControl& control, QString iniFile,
-               std::uint32_t monitorIntervalMs, Pump pump = ServeEventsAndSleep);
+               std::uint32_t monitorIntervalMs, Pump pump = ServeEventsOrSleep);
 
     // --- The AT layer ---
 
