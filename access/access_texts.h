@@ -10,4 +10,12 @@ inline const QString kPasswordLabel = QStringLiteral("Zadej heslo");
 inline const QString kConfirmButton = QStringLiteral("&Potvrď");
 inline const QString kCancelButton = QStringLiteral("&Zruš");
 
+// Status panel 0 as the login and the device's write access proceed.
+inline const QString kPasswordOk = QStringLiteral("Heslo OK");
+inline const QString kBypassSet = QStringLiteral("Nastaven bypass");
+inline const QString kEnablingWrite = QStringLiteral("Povoluji zápis");
+inline const QString kWriteEnabled = QStringLiteral("Zápis povolen");
+inline const QString kWriteWithdrawn = QStringLiteral("Zápis zrušen");
+inline const QString kPasswordChanged = QStringLiteral("Heslo změněno");
+
 } // namespace access_texts

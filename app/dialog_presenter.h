@@ -1,10 +1,11 @@
 #pragma once
 
+#include "access/password_prompt.h"
 #include "common/main_window_interface.h"
 
 #include <QString>
 
-// Every modal box and the file dialog of the main window go through here, so the window's logic can run
+// Every modal box, the file dialog and the password dialog of the main window go through here, so the window's logic can run
 // where nobody answers a box: tests hand in a recorder, the program the Qt dialogs.
 class DialogPresenter {
 public:
@@ -21,4 +22,7 @@ public:
     // operator cancelled.
     virtual QString AskForFile(const QString& filter, const QString& startFolder,
                                const QString& defaultSuffix) = 0;
+
+    // The password dialog, made once and shown again for every attempt of a login.
+    virtual PasswordPrompt& PasswordDialog() = 0;
 };

@@ -170,6 +170,10 @@ void TMainForm::CreateEngine() {
     dispatch_->SetControllerReplyHandler([this](auto telegram) { update_->HandleControllerReply(telegram); });
     dispatch_->SetExpanderReplyHandler([this](auto telegram) { update_->HandleExpanderReply(telegram); });
     modem_ = std::make_unique<TModemLink>(*engine_, *this, *this, IniFilePath(), kModemTimerIntervalMs);
+    access_ = std::make_unique<TDeviceAccess>(*engine_, *this, *this, dialogs_.PasswordDialog(), IniFilePath(),
+                                              [this] { modem_->Btn_OdpojModemClick(); });
+    modem_->SetLinkConnectedHandler([this] { access_->LinkConnected(); });
+    dispatch_->SetParameterReplyHandler([this](auto telegram) { access_->HandleParameterReply(telegram); });
 }
 
 // --- Port, device and sending mode ---
@@ -358,6 +362,7 @@ void TMainForm::StopTimersAndTerminate() {
 
 void TMainForm::Release() {
     released_ = true;
+    access_.reset();
     modem_.reset();
     update_.reset();
     Tmr_SendTLG.reset();

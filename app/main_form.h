@@ -1,5 +1,6 @@
 #pragma once
 
+#include "access/device_access.h"
 #include "app/dialog_presenter.h"
 #include "app/main_form_controls.h"
 #include "common/main_window_interface.h"
@@ -158,8 +159,8 @@ private:
     std::unique_ptr<TReceiveDispatch> dispatch_;
     std::unique_ptr<TThreadedTimer> Tmr_SendTLG;
     std::unique_ptr<TThreadedTimer> Tmr_Modem;
-    // The subsystems, made in CreateEngine once the engine and the dispatch exist; device access takes its
-    // place beside them, its handlers delegated like theirs.
+    // The subsystems, made in CreateEngine once the engine and the dispatch exist.
     std::unique_ptr<TFirmwareUpdate> update_;
     std::unique_ptr<TModemLink> modem_;
+    std::unique_ptr<TDeviceAccess> access_;
 };

@@ -69,3 +69,11 @@ QString QtDialogPresenter::AskForFile(const QString& filter, const QString& star
     }
     return dialog.selectedFiles().constFirst();
 }
+
+// Without a parent: the presenter outlives the window, and a child would be deleted with it.
+PasswordPrompt& QtDialogPresenter::PasswordDialog() {
+    if (!passwordForm_) {
+        passwordForm_ = std::make_unique<TPasswordForm>();
+    }
+    return *passwordForm_;
+}

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "access/password_form.h"
 #include "app/dialog_presenter.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 // The boxes and the file dialog as the operator meets them: QMessageBox with our captions and button texts,
-// QFileDialog. Boxes are modal over the parent window once one is set.
+// QFileDialog, TPasswordForm. Boxes are modal over the parent window once one is set.
 class QtDialogPresenter final : public DialogPresenter {
 public:
     void SetParentWindow(QWidget* parent) { parent_ = parent; }
@@ -15,7 +18,9 @@ public:
     bool Confirm(const QString& text) override;
     QString AskForFile(const QString& filter, const QString& startFolder,
                        const QString& defaultSuffix) override;
+    PasswordPrompt& PasswordDialog() override;
 
 private:
     QPointer<QWidget> parent_;
+    std::unique_ptr<TPasswordForm> passwordForm_;
 };

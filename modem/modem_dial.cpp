@@ -15,10 +15,6 @@ constexpr std::uint32_t kSettleMs = 1000;
 constexpr std::uint32_t kCommandTimeoutMs = 1000;
 constexpr std::uint32_t kDialTimeoutMs = 60000;
 
-// The login of the modem-link unit: entry 0 of destination 20 written with access bits 2.
-constexpr int kLoginEntry = 0;
-constexpr std::uint8_t kLoginAccessBits = 2;
-
 } // namespace
 
 void TModemLink::Btn_VytocModemClick() {
@@ -119,8 +115,9 @@ void TModemLink::Connected() {
     engine_.SetRts(true);
     window_.SetStatusText(modem_texts::kConnected.arg(connectSpeed_) + LineStatusText());
     // The unit forwards nothing to the devices before it has its password.
-    engine_.QueueParameterTelegram(wire::kPcParameterAddress, wire::kModemLinkAddress, true, kLoginAccessBits,
-                                   kLoginEntry);
+    if (linkConnected_) {
+        linkConnected_();
+    }
     control_.SetSendTimerEnabled(true);
     if (!control_.Terminating()) {
         control_.ReceiveTelegrams();

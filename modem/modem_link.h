@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 // The modem path on the PC side: the AT dialogue with the PC modem up to "CONNECT", hang-up, the carrier
 // watch and the controls of the modem mode. It owns the state of the modem link.
@@ -30,6 +31,9 @@ public:
     // which sets the dial gauge's scale.
     TModemLink(TKomunikace& engine, MainWindowInterface& window, ProgramControl& control, QString iniFile,
                std::uint32_t monitorIntervalMs, Pump pump = ServeEventsOrSleep);
+
+    // Runs on "CONNECT", before the line is handed to the telegrams: the device access starts its login.
+    void SetLinkConnectedHandler(std::function<void()> handler) { linkConnected_ = std::move(handler); }
 
     // --- The AT layer ---
 
@@ -77,6 +81,7 @@ private:
     const QString iniFile_;
     const int dialGaugeMax_;
     const Pump pump_;
+    std::function<void()> linkConnected_;
 
     QByteArray rxBuffer_;
     QByteArray reply_;

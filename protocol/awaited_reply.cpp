@@ -1,21 +1,32 @@
 #include "protocol/awaited_reply.h"
 
-bool AwaitedReply::IsAnsweredBy(const MemoryTelegramView& reply) const {
-    if (!Awaits() || reply.IsPrompt() || reply.source != device || reply.group != group ||
-        reply.address != address) {
-        return false;
-    }
+namespace {
+
+// Whether the reply's data or write flag fits what is awaited.
+bool FlagFits(AwaitedReply::Kind kind, bool flag) {
     switch (kind) {
-    case Kind::Confirmation:
-        return reply.dataFlag;
-    case Kind::ReadBack:
-    case Kind::Text:
-        return !reply.dataFlag;
-    case Kind::Identification:
-    case Kind::CommandReply:
+    case AwaitedReply::Kind::Confirmation:
+        return flag;
+    case AwaitedReply::Kind::ReadBack:
+    case AwaitedReply::Kind::Text:
+        return !flag;
+    case AwaitedReply::Kind::Identification:
+    case AwaitedReply::Kind::CommandReply:
         return true;
-    case Kind::Nothing:
+    case AwaitedReply::Kind::Nothing:
         break;
     }
     return false;
+}
+
+} // namespace
+
+bool AwaitedReply::IsAnsweredBy(const MemoryTelegramView& reply) const {
+    return Awaits() && !reply.IsPrompt() && reply.source == device && reply.group == group &&
+           reply.address == address && FlagFits(kind, reply.dataFlag);
+}
+
+bool AwaitedReply::IsAnsweredBy(const ParameterTelegramView& reply) const {
+    return Awaits() && !reply.IsPrompt() && reply.source == device && reply.accessBits == accessBits &&
+           reply.address == address && FlagFits(kind, reply.writeFlag);
 }

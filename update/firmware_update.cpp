@@ -59,7 +59,7 @@ void TFirmwareUpdate::HandleReply(std::span<const std::uint8_t> telegram) {
 void TFirmwareUpdate::QueueAwaited(AwaitedReply::Kind kind, std::uint8_t device, std::uint8_t group,
                                    std::uint32_t address, int n, bool withData) {
     engine_.QueueMemoryTelegram(wire::kPcMemoryAddress, device, withData, group, address, n);
-    awaited_ = {kind, device, group, address, engine_.Queue().back()};
+    awaited_ = {kind, device, group, 0, address, engine_.Queue().back()};
 }
 
 // Only this subsystem sends memory telegrams; the parameter telegrams of the access and modem exchanges stay

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/dialog_presenter.h"
+#include "tests/support/recording_password_prompt.h"
 
 #include <QStringList>
 
@@ -38,6 +39,8 @@ public:
         return fileAnswer;
     }
 
+    PasswordPrompt& PasswordDialog() override { return password; }
+
     QStringList BoxTexts() const {
         QStringList texts;
         for (const Box& box : boxes) {
@@ -55,6 +58,7 @@ public:
     std::deque<bool> confirmAnswers;
     std::vector<FileDialog> fileDialogs;
     QString fileAnswer;
+    RecordingPasswordPrompt password;
     // Runs inside Show, as whatever the event loop serves while a real box is open.
     std::function<void()> onShow;
 };

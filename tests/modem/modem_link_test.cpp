@@ -159,10 +159,19 @@ TEST(DialSequence, EveryFailureIsReportedAndLeavesTheControlsIdle) {
     }
 }
 
-TEST(DialSequence, ConnectShowsSpeedAndLinesQueuesTheLoginAndHandsTheLineToTelegrams) {
+TEST(DialSequence, ConnectShowsSpeedAndLinesStartsTheLoginAndHandsTheLineToTelegrams) {
     ModemRig rig;
     WriteIniValue(rig.ini, "Modem", "Cislo", TIniValueType::Text, QStringLiteral("0601234567"));
     WriteIniValue(rig.ini, "Modem", "Volba", TIniValueType::Text, QStringLiteral("Pulsni"));
+    int linkConnectedCalls = 0;
+    int receiverInstallsWhenConnected = -1;
+    QString statusWhenConnected;
+    rig.link->SetLinkConnectedHandler([&] {
+        ++linkConnectedCalls;
+        statusWhenConnected = rig.window.status;
+        receiverInstallsWhenConnected = rig.window.telegramReceiverInstalls;
+        rig.engine.QueueParameterTelegram(wire::kPcParameterAddress, wire::kModemLinkAddress, false, 3, 12);
+    });
     rig.link->Btn_VytocModemClick();
 
     EXPECT_TRUE(rig.window.boxes.empty());
@@ -174,11 +183,11 @@ TEST(DialSequence, ConnectShowsSpeedAndLinesQueuesTheLoginAndHandsTheLineToTeleg
     EXPECT_EQ(rig.engine.Driver().BaudRateValue(), TKomunikace::kModemBaud);
     EXPECT_FALSE(rig.engine.TransmitLineControl());
 
-    // The login: entry 0 of the unit at 20, written with access bits 2, the data area's first 8 bytes.
-    ASSERT_EQ(rig.engine.TelegramCount(), 1);
-    EXPECT_EQ(rig.engine.Queue().front(),
-              BuildParameterTelegram(wire::kModemLinkAddress, wire::kPcParameterAddress, true, 2, 0,
-                                     std::vector<std::uint8_t>(8, 0)));
+    // The device access is told once, with the status shown and before the line is handed to telegrams;
+    // what it queues crosses the line.
+    ASSERT_EQ(linkConnectedCalls, 1);
+    EXPECT_EQ(statusWhenConnected.left(27), QStringLiteral("Spojení s modemem navázáno("));
+    EXPECT_EQ(receiverInstallsWhenConnected, 0);
     EXPECT_TRUE(rig.window.SendTimerEnabled());
     EXPECT_EQ(rig.window.telegramReceiverInstalls, 1);
     rig.engine.SendStep();

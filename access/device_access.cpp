@@ -1,0 +1,228 @@
+#include "access/device_access.h"
+
+#include "access/access_texts.h"
+#include "access/secret_cipher.h"
+#include "common/cp1250.h"
+#include "common/funkce.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// What the modem-link unit is asked, by the access bits of a parameter telegram.
+constexpr std::uint8_t kAccessSettings = 1;
+constexpr std::uint8_t kAccessLogin = 2;
+constexpr std::uint8_t kAccessDevice = 3;
+
+// Entries of the unit's parameter map.
+constexpr int kLoginEntry = 0;
+constexpr int kStatusEntry = 1;
+constexpr int kPasswordChangeEntry = 6;
+constexpr int kDeviceTextsEntry = 12;
+constexpr int kHardwareTextsEntry = 13;
+// The modem settings the unit reports with access bits 1: expander count, ring count, the four blocks of the
+// two AT command records.
+constexpr int kModemSettingsEntries[] = {7, 14, 8, 9, 10, 11};
+
+// The status byte: write enabled, and bypass, the login's aim; bit 1 goes with them.
+constexpr std::uint8_t kWriteEnableBit = 0x01;
+constexpr std::uint8_t kBypassBit = 0x04;
+constexpr std::uint8_t kStatusAfterLogin = 0x07;
+// What the status is taken to be until the unit reports it on a new link.
+constexpr std::uint8_t kStatusOnConnect = 0x04;
+
+const QString kIniSection = QStringLiteral("Modem");
+const QString kIniPassword = QStringLiteral("Heslo");
+
+// The login's answer: its first two data bytes, exactly.
+constexpr char kAccepted[] = "OK";
+
+ParameterEntry Entry(int entry) { return *FindParameterEntry(wire::kModemLinkAddress, entry); }
+
+bool IsModemSettingsAddress(std::uint16_t address) {
+    return std::ranges::any_of(kModemSettingsEntries, [address](int e) { return Entry(e).address == address; });
+}
+
+} // namespace
+
+TDeviceAccess::TDeviceAccess(TKomunikace& engine, MainWindowInterface& window, ProgramControl& control,
+                             PasswordPrompt& prompt, QString iniFile, std::function<void()> hangUp)
+    : engine_(engine), window_(window), control_(control), prompt_(prompt), iniFile_(std::move(iniFile)),
+      hangUp_(std::move(hangUp)) {}
+
+void TDeviceAccess::LinkConnected() {
+    // A request of the last link would be answered on this one as nothing awaited, and hold the queue.
+    if (awaited_.Awaits()) {
+        engine_.AcknowledgeRequest(awaited_.request);
+        awaited_ = {};
+    }
+    bypassRequested_ = false;
+    writeEnableRequested_ = false;
+    writeDisableRequested_ = false;
+    passwordFromDialog_ = false;
+    QueueLogin(QString(), true);
+    loginPending_ = true;
+    status_ = kStatusOnConnect;
+    attempts_ = 0;
+}
+
+void TDeviceAccess::HandleParameterReply(std::span<const std::uint8_t> telegram) {
+    const auto reply = DecodeParameterTelegram(telegram);
+    if (!reply || reply->IsPrompt()) {
+        return;
+    }
+    switch (reply->accessBits) {
+    case kAccessSettings:
+        if (reply->address == Entry(kPasswordChangeEntry).address) {
+            OnPasswordChanged();
+        } else if (IsModemSettingsAddress(reply->address) && modemSettings_) {
+            modemSettings_(*reply);
+        }
+        break;
+    case kAccessLogin:
+        OnLoginReply(*reply);
+        break;
+    case kAccessDevice: {
+        const bool deviceTexts = (reply->address == Entry(kDeviceTextsEntry).address &&
+                                  reply->e == Entry(kDeviceTextsEntry).length) ||
+                                 reply->address == Entry(kHardwareTextsEntry).address;
+        if (deviceTexts) {
+            if (modemSettings_) {
+                modemSettings_(*reply);
+            }
+        } else if (reply->address == Entry(kStatusEntry).address) {
+            OnStatusReply(*reply);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TDeviceAccess::Acknowledge() {
+    engine_.AcknowledgeRequest(awaited_.request);
+    awaited_ = {};
+}
+
+void TDeviceAccess::QueueLogin(const QString& password, bool first) {
+    // Always all eight bytes, zero-padded: the data area still holds whatever the last telegram carried.
+    const QByteArray bytes = UnicodeToCp1250(password).left(kPasswordBytes);
+    for (int i = 0; i < kPasswordBytes; ++i) {
+        engine_.SetDataByte(i + 1, i < bytes.size() ? static_cast<std::uint8_t>(bytes[i]) : 0);
+    }
+    const ParameterEntry login = Entry(kLoginEntry);
+    if (first) {
+        engine_.QueueParameterTelegramFirst(wire::kPcParameterAddress, wire::kModemLinkAddress, true, kAccessLogin,
+                                            kLoginEntry);
+    } else {
+        engine_.QueueParameterTelegram(wire::kPcParameterAddress, wire::kModemLinkAddress, true, kAccessLogin,
+                                       kLoginEntry);
+    }
+    awaited_ = {AwaitedReply::Kind::Confirmation, wire::kModemLinkAddress, 0, kAccessLogin, login.address,
+                first ? engine_.Queue().front() : engine_.Queue().back()};
+}
+
+void TDeviceAccess::QueueStatusWrite(std::uint8_t status, bool first) {
+    engine_.SetDataByte(1, status);
+    if (first) {
+        engine_.QueueParameterTelegramFirst(wire::kPcParameterAddress, wire::kModemLinkAddress, true, kAccessDevice,
+                                            kStatusEntry);
+    } else {
+        engine_.QueueParameterTelegram(wire::kPcParameterAddress, wire::kModemLinkAddress, true, kAccessDevice,
+                                       kStatusEntry);
+    }
+    awaited_ = {AwaitedReply::Kind::CommandReply, wire::kModemLinkAddress, 0, kAccessDevice,
+                Entry(kStatusEntry).address, first ? engine_.Queue().front() : engine_.Queue().back()};
+}
+
+void TDeviceAccess::OnLoginReply(const ParameterTelegramView& reply) {
+    // Two data bytes are compared; a reply without them cannot say yes or no.
+    if (!loginPending_ || !awaited_.IsAnsweredBy(reply) || reply.data.size() < 2) {
+        return;
+    }
+    Acknowledge();
+    const bool accepted = reply.data[0] == kAccepted[0] && reply.data[1] == kAccepted[1];
+    if (!accepted) {
+        PasswordRefused();
+        return;
+    }
+    // Only a password the operator typed is worth keeping: the probe of a new link carries none.
+    if (passwordFromDialog_) {
+        WriteIniValue(iniFile_, kIniSection, kIniPassword, TIniValueType::Text, EncryptSecret(password_));
+    }
+    bypassRequested_ = true;
+    QueueStatusWrite(kStatusAfterLogin, false);
+    window_.SetStatusText(access_texts::kPasswordOk);
+}
+
+// The reply is settled before the dialog opens: inside it a repeated refusal finds nothing awaited.
+void TDeviceAccess::PasswordRefused() {
+    if (attempts_ > 2) {
+        hangUp_();
+        return;
+    }
+    if (prompt_.IsShowing()) {
+        return;
+    }
+    const QString stored =
+        ReadIniValue(iniFile_, kIniSection, kIniPassword, TIniValueType::Text, QString()).toString();
+    if (!stored.isEmpty()) {
+        prompt_.SetPrefillText(DecryptSecret(stored));
+    }
+    prompt_.ShowModal();
+    password_ = prompt_.EnteredText();
+    passwordFromDialog_ = true;
+    QueueLogin(password_, false);
+    ++attempts_;
+}
+
+void TDeviceAccess::OnStatusReply(const ParameterTelegramView& reply) {
+    if (!awaited_.IsAnsweredBy(reply) || reply.data.empty()) {
+        return;
+    }
+    status_ = reply.data[0];
+    bool acknowledgeNow = loginPending_;
+    if ((status_ & kBypassBit) != 0 && bypassRequested_) {
+        window_.SetStatusText(access_texts::kBypassSet);
+        bypassRequested_ = false;
+        control_.SetSendTimerEnabled(false);
+        acknowledgeNow = true;
+    }
+    if ((status_ & kWriteEnableBit) != 0 && writeEnableRequested_) {
+        window_.SetStatusText(access_texts::kWriteEnabled);
+        writeEnableRequested_ = false;
+        acknowledgeNow = true;
+    } else if (writeEnableRequested_) {
+        window_.SetStatusText(access_texts::kEnablingWrite);
+    }
+    if ((status_ & kWriteEnableBit) == 0 && writeDisableRequested_) {
+        window_.SetStatusText(access_texts::kWriteWithdrawn);
+        writeDisableRequested_ = false;
+        acknowledgeNow = true;
+    }
+    if (acknowledgeNow) {
+        Acknowledge();
+    }
+}
+
+// The tool never asks for a password change, so no request of its own is answered here; the new password
+// is not known to it either, and the stored one stays as it was.
+void TDeviceAccess::OnPasswordChanged() {
+    window_.SetStatusText(access_texts::kPasswordChanged);
+    CloseWriteAccess();
+}
+
+void TDeviceAccess::RequestWriteEnable() {
+    writeEnableRequested_ = true;
+    QueueStatusWrite(status_ | kWriteEnableBit, true);
+}
+
+void TDeviceAccess::CloseWriteAccess() {
+    if (engine_.QueuedBytes() != 0) {
+        return;
+    }
+    writeDisableRequested_ = true;
+    QueueStatusWrite(static_cast<std::uint8_t>(status_ & ~kWriteEnableBit), false);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "access/password_prompt.h"
+#include "common/main_window_interface.h"
+#include "common/program_control.h"
+#include "protocol/awaited_reply.h"
+#include "protocol/komunikace.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+// Access to the device behind a modem link: the login with the device password, bypass, and write enable
+// for the writes of the modem settings. It speaks to the modem-link unit (20) in parameter telegrams and
+// reports in status panel 0; the password dialog is the one thing it shows.
+//
+// One request of this subsystem is in flight at a time (the login, or a write of the status byte), and a
+// reply is taken only when it answers it: a duplicated or late refusal, or a status reply nobody asked
+// for, is ignored and removes nothing from the queue.
+class TDeviceAccess {
+public:
+    // The replies of the modem-settings chain, which this subsystem routes but does not handle; without a
+    // handler they are ignored, not acknowledged.
+    using ModemSettingsReply = std::function<void(const ParameterTelegramView& reply)>;
+
+    TDeviceAccess(TKomunikace& engine, MainWindowInterface& window, ProgramControl& control, PasswordPrompt& prompt,
+                  QString iniFile, std::function<void()> hangUp);
+
+    // "CONNECT": a new link starts with the login, at the head of the queue, carrying no password; what was
+    // left queued from an earlier link follows it.
+    void LinkConnected();
+
+    // Every telegram from the modem-link unit, as the receive dispatch routes it.
+    void HandleParameterReply(std::span<const std::uint8_t> telegram);
+    void SetModemSettingsHandler(ModemSettingsReply handler) { modemSettings_ = std::move(handler); }
+
+    // Asks the device for write enable ahead of everything queued, so it goes out before the writes it
+    // unlocks.
+    void RequestWriteEnable();
+    // Withdraws write enable once nothing is queued any more: after the confirmation of the last write.
+    void CloseWriteAccess();
+
+    // --- State ---
+    std::uint8_t DeviceStatus() const { return status_; }
+    bool LoginPending() const { return loginPending_; }
+    int LoginAttempts() const { return attempts_; }
+    const QString& DevicePassword() const { return password_; }
+    const AwaitedReply& Awaited() const { return awaited_; }
+
+    // The bytes of the login telegram's data field.
+    static constexpr int kPasswordBytes = 8;
+
+private:
+    void OnLoginReply(const ParameterTelegramView& reply);
+    void OnStatusReply(const ParameterTelegramView& reply);
+    void OnPasswordChanged();
+    void PasswordRefused();
+    void QueueLogin(const QString& password, bool first);
+    void QueueStatusWrite(std::uint8_t status, bool first);
+    void Acknowledge();
+
+    TKomunikace& engine_;
+    MainWindowInterface& window_;
+    ProgramControl& control_;
+    PasswordPrompt& prompt_;
+    const QString iniFile_;
+    const std::function<void()> hangUp_;
+    ModemSettingsReply modemSettings_;
+
+    AwaitedReply awaited_;
+    QString password_;
+    // The login telegram in flight carries a password from the dialog (not the probe sent on "CONNECT").
+    bool passwordFromDialog_ = false;
+    bool loginPending_ = false;
+    int attempts_ = 0;
+    std::uint8_t status_ = 0;
+    bool bypassRequested_ = false;
+    bool writeEnableRequested_ = false;
+    bool writeDisableRequested_ = false;
+};
