@@ -173,6 +173,11 @@ void SimulatedHayesModem::UpdateDial() {
         return;
     }
     if (config_.dialOutcome == DialOutcome::Connect) {
+        // The far modem talks to the devices at their own rate and framing, whatever a direct port on the
+        // same family was last set to.
+        PortLineSettings farSide;
+        farSide.baudRate = family_->Config().lineBaud;
+        family_->ApplyPortSettings(farSide);
         family_->DiscardOutput();
         state_ = State::Data;
         ResultCode("CONNECT " + std::to_string(config_.connectSpeed));

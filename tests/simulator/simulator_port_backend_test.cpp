@@ -168,6 +168,32 @@ TEST(SimulatorPortBackend, EveryOpeningReachesTheSameModemAndClosingThePortHangs
     EXPECT_TRUE(ReadAll(*reopened).empty()) << "NO CARRIER went to a closed port";
 }
 
+// The tool's ports reach one family. A direct port last set to the dial dialogue's 115200 leaves the devices
+// deaf on the direct line, but not behind the modem: the far modem talks to them at their own rate.
+TEST(SimulatorPortBackend, TheDevicesBehindTheModemHearItWhateverADirectPortWasSetTo) {
+    ManualClock clock;
+    FamilyConfig config;
+    config.modem.connectDelayMs = 10;
+    auto family = std::make_shared<SimulatedDeviceFamily>(config, clock);
+    auto direct = SimulatorPortFactory(family, false, LinePacing::Instant)("simulator");
+    ASSERT_TRUE(direct->Open());
+    ASSERT_TRUE(direct->ApplySettings(At(115200)));
+    direct->Close();
+
+    auto viaModem = SimulatorPortFactory(family, true, LinePacing::Instant)("simulator-modem");
+    ASSERT_TRUE(viaModem->Open());
+    ASSERT_TRUE(viaModem->ApplySettings(At(115200)));
+    viaModem->SetDtr(true);
+    const std::string dial = "ATDT1\r\n";
+    viaModem->Write(reinterpret_cast<const std::uint8_t*>(dial.data()), static_cast<std::int64_t>(dial.size()));
+    clock.Advance(10);
+    const std::vector<std::uint8_t> answer = ReadAll(*viaModem);
+    ASSERT_EQ(std::string(answer.begin(), answer.end()), "ATDT1\r\r\nCONNECT 9600\r\n");
+    const TelegramBytes request = OnWire(IdentificationRead());
+    viaModem->Write(request.data(), static_cast<std::int64_t>(request.size()));
+    EXPECT_EQ(ReadAll(*viaModem).size(), 76u);
+}
+
 TEST(SimulatorPortBackend, AReplyReachesTheDriversReceiveHandler) {
     EnsureQtApp();
     auto family = std::make_shared<SimulatedDeviceFamily>();
