@@ -179,6 +179,7 @@ void SimulatedHayesModem::UpdateDial() {
         farSide.baudRate = family_->Config().lineBaud;
         family_->ApplyPortSettings(farSide);
         family_->DiscardOutput();
+        family_->LinkEstablished();
         state_ = State::Data;
         ResultCode("CONNECT " + std::to_string(config_.connectSpeed));
         return;

@@ -77,6 +77,8 @@ void SimulatedDeviceFamily::Deliver(const TelegramBytes& telegram) {
         if (destination == SimulatedModemLinkUnit::kAddress) {
             device = [this](auto t) { return modemLinkUnit_.Handle(t); };
         }
+    } else if (behindModemLink_ && !modemLinkUnit_.Bypass()) {
+        // Through a modem the unit forwards nothing to the devices before the login set bypass.
     } else if (destination == SimulatedController::kAddress) {
         device = [this](auto t) { return controller_.Handle(t); };
     } else if (SimulatedExpander* expander = FindExpander(destination)) {
@@ -199,6 +201,7 @@ std::int64_t SimulatedDeviceFamily::Read(std::uint8_t* into, std::int64_t maxSiz
 }
 
 void SimulatedDeviceFamily::LinkDropped() {
+    behindModemLink_ = false;
     assembler_.Reset();
     output_.clear();
     frontOffset_ = 0;

@@ -40,8 +40,11 @@ public:
 
     // --- For a modem in front of the family ---
 
-    // The link to the tool went down: a half-received telegram and everything not yet sent are lost, and
-    // the modem-link unit forgets the login.
+    // A modem link to the tool came up: from now on the modem-link unit passes memory telegrams on to the
+    // devices only once the login has set bypass.
+    void LinkEstablished() { behindModemLink_ = true; }
+    // The link to the tool went down: a half-received telegram and everything not yet sent are lost, the
+    // modem-link unit forgets the login, and a direct line reaches the devices again.
     void LinkDropped();
     // What the devices send while no link carries it goes nowhere.
     void DiscardOutput();
@@ -86,6 +89,7 @@ private:
     SimulatedController controller_;
     std::vector<SimulatedExpander> expanders_;
     SimulatedModemLinkUnit modemLinkUnit_;
+    bool behindModemLink_ = false;
     TelegramAssembler assembler_;
     std::vector<TelegramBytes> received_;
     std::deque<Segment> output_;

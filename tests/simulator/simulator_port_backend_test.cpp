@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -189,9 +191,22 @@ TEST(SimulatorPortBackend, TheDevicesBehindTheModemHearItWhateverADirectPortWasS
     clock.Advance(10);
     const std::vector<std::uint8_t> answer = ReadAll(*viaModem);
     ASSERT_EQ(std::string(answer.begin(), answer.end()), "ATDT1\r\r\nCONNECT 9600\r\n");
-    const TelegramBytes request = OnWire(IdentificationRead());
-    viaModem->Write(request.data(), static_cast<std::int64_t>(request.size()));
-    EXPECT_EQ(ReadAll(*viaModem).size(), 76u);
+    const auto send = [&](const TelegramBytes& telegram) {
+        const TelegramBytes bytes = OnWire(telegram);
+        viaModem->Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        return ReadAll(*viaModem);
+    };
+    // Through the modem the unit passes nothing on to the devices before the login has set bypass; it
+    // answers itself all the same.
+    EXPECT_TRUE(send(IdentificationRead()).empty());
+    std::vector<std::uint8_t> password(8, 0);
+    std::ranges::copy(std::string_view("KDT350MD"), password.begin());
+    EXPECT_FALSE(send(BuildParameterTelegram(wire::kModemLinkAddress, wire::kPcParameterAddress, true, 2, 0, password))
+                     .empty());
+    const std::vector<std::uint8_t> bypass{0x07};
+    EXPECT_FALSE(
+        send(BuildParameterTelegram(wire::kModemLinkAddress, wire::kPcParameterAddress, true, 3, 1, bypass)).empty());
+    EXPECT_EQ(send(IdentificationRead()).size(), 76u);
 }
 
 TEST(SimulatorPortBackend, AReplyReachesTheDriversReceiveHandler) {
