@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/crash_log.h"
 #include "app/dialog_presenter.h"
 #include "app/main_form_controls.h"
 #include "common/main_window_interface.h"
@@ -121,6 +122,7 @@ private:
     QLabel* LabelOf(InfoLabel label) const;
 
     const QString programFolder_;
+    const TCrashLog crashLog_;
     DialogPresenter& dialogs_;
     PortBackendFactory portBackends_;
     TMainFormControls ui_;
