@@ -1,8 +1,6 @@
 #include "app/crash_reporter.h"
 
 #include "app/main_window_texts.h"
-#include "common/funkce.h"
-#include "common/operation_log.h"
 #include "common/unhandled_exception.h"
 
 #include <QCoreApplication>
@@ -12,14 +10,13 @@
 #include <cstdio>
 
 TCrashReporter::TCrashReporter(const QString& programFolder, DialogPresenter& presenter)
-    : reportFile_(QDir(programFolder).filePath(QString::fromLatin1(kCrashReportFileName))),
-      presenter_(presenter) {}
+    : log_(programFolder), presenter_(presenter) {}
 
 void TCrashReporter::Report(const std::exception_ptr& error) noexcept {
     try {
         const QString text = QString::fromStdString(DescribeException(error));
         std::fprintf(stderr, "%s\n", qPrintable(main_texts::kCrashLine.arg(text)));
-        AppendReport(text);
+        log_.Append(main_texts::kCrashLine.arg(text));
         const QCoreApplication* app = QCoreApplication::instance();
         if (app && QThread::currentThread() == app->thread()) {
             ShowBox(text);
@@ -27,11 +24,6 @@ void TCrashReporter::Report(const std::exception_ptr& error) noexcept {
     } catch (...) {
         // Reporting a failure must not become one.
     }
-}
-
-void TCrashReporter::AppendReport(const QString& text) {
-    const std::lock_guard lock(fileMutex_);
-    AppendToFile(reportFile_, LogLineOf(LogNow(), main_texts::kCrashLine.arg(text)));
 }
 
 void TCrashReporter::ShowBox(const QString& text) {
@@ -43,5 +35,6 @@ void TCrashReporter::ShowBox(const QString& text) {
         explicit OpenWhileShown(bool& flag) : open(flag) { open = true; }
         ~OpenWhileShown() { open = false; }
     } shown(boxOpen_);
-    presenter_.Show(BoxKind::Error, main_texts::kCrashBox.arg(text, QDir::toNativeSeparators(reportFile_)));
+    presenter_.Show(BoxKind::Error,
+                    main_texts::kCrashBox.arg(text, QDir::toNativeSeparators(log_.FilePath())));
 }

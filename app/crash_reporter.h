@@ -1,17 +1,14 @@
 #pragma once
 
+#include "app/crash_log.h"
 #include "app/dialog_presenter.h"
 
 #include <QString>
 
 #include <exception>
-#include <mutex>
 
-inline constexpr char kCrashReportFileName[] = "KDT350Update.crash.log";
-
-// The last resort for an exception nothing else caught: it appends a report (local date and time, the
-// exception's text) to the crash file beside the operation log and tells the operator in an error box, and
-// the tool carries on. The file has the log's form (code page 1250, CR LF), so both read alike.
+// The last resort for an exception nothing else caught: it appends a report (the exception's text) to the
+// crash log beside the operation log and tells the operator in an error box, and the tool carries on.
 class TCrashReporter {
 public:
     TCrashReporter(const QString& programFolder, DialogPresenter& presenter);
@@ -21,14 +18,12 @@ public:
     // without end. Those reports still reach the file.
     void Report(const std::exception_ptr& error) noexcept;
 
-    const QString& ReportFilePath() const { return reportFile_; }
+    const QString& ReportFilePath() const { return log_.FilePath(); }
 
 private:
-    void AppendReport(const QString& text);
     void ShowBox(const QString& text);
 
-    QString reportFile_;
+    TCrashLog log_;
     DialogPresenter& presenter_;
-    std::mutex fileMutex_;
     bool boxOpen_ = false;
 };

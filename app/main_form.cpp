@@ -39,8 +39,8 @@ QString FolderPartOf(const QString& path) {
 
 TMainForm::TMainForm(const QString& programFolder, DialogPresenter& dialogs, PortBackendFactory portBackends,
                      const MillisecondClock& clock, QWidget* parent)
-    : QWidget(parent), programFolder_(WithTrailingSeparator(programFolder)), dialogs_(dialogs),
-      portBackends_(std::move(portBackends)), clock_(clock), ui_(CreateMainFormControls(*this)) {
+    : QWidget(parent), programFolder_(WithTrailingSeparator(programFolder)), crashLog_(programFolder_),
+      dialogs_(dialogs), portBackends_(std::move(portBackends)), clock_(clock), ui_(CreateMainFormControls(*this)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("KDT350 Update"));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
@@ -165,6 +165,10 @@ void TMainForm::CreateEngine() {
                                                       : ConfiguredPortBackends(IniFilePath()));
     dispatch_ = std::make_unique<TReceiveDispatch>(*engine_);
     dispatch_->SetTelegramRoutedHandler([this] { ui_.Led_Prijem->SetValue(true); });
+    // The operator can do nothing about a handler's failure and the line carries on, so no box; but a field
+    // report must be able to show it.
+    dispatch_->SetHandlerErrorHandler(
+        [this](const QString& error) { crashLog_.Append(main_texts::kHandlerErrorLine.arg(error)); });
 
     update_ = std::make_unique<TFirmwareUpdate>(*engine_, *this, *this, packetLength_);
     dispatch_->SetControllerReplyHandler([this](auto telegram) { update_->HandleControllerReply(telegram); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "access/device_access.h"
+#include "app/crash_log.h"
 #include "app/dialog_presenter.h"
 #include "app/main_form_controls.h"
 #include "common/main_window_interface.h"
@@ -134,6 +135,7 @@ private:
     QLabel* LabelOf(InfoLabel label) const;
 
     const QString programFolder_;
+    const TCrashLog crashLog_;
     DialogPresenter& dialogs_;
     PortBackendFactory portBackends_;
     const MillisecondClock& clock_;

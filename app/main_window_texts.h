@@ -58,5 +58,7 @@ inline const QString kPortFailed = QStringLiteral("%1 (%2) nelze otevřít");
 // Crash reporting: "%1" the error, "%2" the report file.
 inline const QString kCrashBox = QStringLiteral("Nastala neočekávaná chyba:\n%1\n\nZáznam je v souboru %2.");
 inline const QString kCrashLine = QStringLiteral("Neošetřená výjimka: %1");
+// A telegram handler's failure, "%1" the handler, the telegram and the error; no box is shown.
+inline const QString kHandlerErrorLine = QStringLiteral("Chyba při zpracování telegramu: %1");
 
 } // namespace main_texts

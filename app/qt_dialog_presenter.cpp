@@ -1,6 +1,7 @@
 #include "app/qt_dialog_presenter.h"
 
 #include "app/main_window_texts.h"
+#include "app/qt_name_filter.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -62,7 +63,7 @@ QString QtDialogPresenter::AskForFile(const QString& filter, const QString& star
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name is taken as it stands; the write run checks that the file exists.
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(filter);
+    dialog.setNameFilter(QtNameFilter(filter));
     dialog.setDefaultSuffix(defaultSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};

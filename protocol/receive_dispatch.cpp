@@ -105,10 +105,29 @@ void TReceiveDispatch::Route(std::span<const std::uint8_t> telegram) {
                 parameterReply_(telegram);
             }
         }
+    } catch (const std::exception& error) {
+        ReportHandlerError(telegram, error.what());
     } catch (...) {
-        // A handler that fails on one telegram must not stop the line: the telegram counts as handled and
-        // the sender's repetition or the operator takes it from here.
+        ReportHandlerError(telegram, "unknown exception");
     }
+}
+
+// A handler that fails on one telegram must not stop the line: the telegram counts as handled and the
+// sender's repetition or the operator takes it from here. Only a field report can show that it happened.
+void TReceiveDispatch::ReportHandlerError(std::span<const std::uint8_t> telegram, const char* what) const {
+    if (!handlerError_) {
+        return;
+    }
+    const std::uint8_t source = telegram[2] & wire::kSourceMask;
+    const bool memory = telegram[0] == wire::kMemoryStart;
+    const char* handler = source == wire::kControllerAddress
+                              ? (memory ? "HandleControllerReply" : "HandleControllerParameter")
+                          : IsExpander(source) ? "HandleExpanderReply"
+                                               : "HandleParameterReply";
+    handlerError_(QStringLiteral("%1, %2 telegram from %3: %4")
+                      .arg(QLatin1String(handler), QLatin1String(memory ? "memory" : "parameter"))
+                      .arg(source)
+                      .arg(QString::fromUtf8(what)));
 }
 
 void TReceiveDispatch::HandleControllerParameter(std::span<const std::uint8_t> telegram) {

@@ -2,6 +2,8 @@
 
 #include "protocol/komunikace.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -10,7 +12,7 @@
 // Turns the byte chunks of the port into checked telegrams and hands each to the handler of its sender:
 // finds a start byte followed by a destination of the tool, checks the header and block sums, skips
 // garbage and damage, and routes by source (byte 2 without bit 7). The sender repeats what was lost, so
-// nothing here is ever reported.
+// damage is never reported. A handler that throws is: the line must go on, but the fault must not vanish.
 //
 // A handler may open a modal dialog, inside which further chunks are received and dispatched. Each handler
 // call therefore gets its own copy of its telegram, already removed from the receive buffer.
@@ -30,6 +32,12 @@ public:
     void SetParameterReplyHandler(TelegramHandler handler) { parameterReply_ = std::move(handler); }
     // Called once for every telegram routed, handled or not: the window flashes its LED.
     void SetTelegramRoutedHandler(std::function<void()> handler) { routed_ = std::move(handler); }
+    // Told, once per failure, when a handler throws: the handler, the telegram's kind and source, and the
+    // exception's text. The telegram then counts as handled and the dispatch goes on with the next one.
+    // Must not throw.
+    void SetHandlerErrorHandler(std::function<void(const QString& error)> handler) {
+        handlerError_ = std::move(handler);
+    }
 
     // The port's receive event.
     void TelegramReceiveData(TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size);
@@ -48,6 +56,7 @@ public:
 private:
     void Drop(std::size_t count);
     void Route(std::span<const std::uint8_t> telegram);
+    void ReportHandlerError(std::span<const std::uint8_t> telegram, const char* what) const;
 
     TKomunikace& engine_;
     std::vector<std::uint8_t> receiveBuffer_;
@@ -56,6 +65,7 @@ private:
     TelegramHandler expanderReply_;
     TelegramHandler parameterReply_;
     std::function<void()> routed_;
+    std::function<void(const QString&)> handlerError_;
 };
 
 // The controller's invitation to transmit: one send step, unless the tool transmitted within the last

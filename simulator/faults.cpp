@@ -2,23 +2,18 @@
 
 namespace {
 
-constexpr std::array<std::string_view, kFaultCount> kFaultNames = {
-    "drop-request",   "duplicate-reply", "late-reply",   "corrupt-byte",
-    "insert-garbage", "split-reply",     "drop-carrier", "flawed-write",
-};
-
 constexpr double kGeneratorRange = 4294967296.0; // 2^32, the count of values mt19937 yields
 
 } // namespace
 
 std::string_view FaultName(Fault fault) {
-    return kFaultNames[static_cast<std::size_t>(fault)];
+    return kFaultKinds[static_cast<std::size_t>(fault)].name;
 }
 
 std::optional<Fault> FaultFromName(std::string_view name) {
-    for (Fault fault : kAllFaults) {
-        if (FaultName(fault) == name) {
-            return fault;
+    for (const FaultKind& kind : kFaultKinds) {
+        if (kind.name == name) {
+            return kind.fault;
         }
     }
     return std::nullopt;

@@ -12,23 +12,57 @@
 // every random choice comes from one generator seeded from the configuration, so a run with the same seed,
 // rules and traffic repeats exactly.
 enum class Fault : std::uint8_t {
-    DropRequest,    // a request addressed to a present device never reaches it
-    DuplicateReply, // a reply goes out twice
-    LateReply,      // a reply is held back past the tool's next transmission
-    CorruptByte,    // one byte of a reply is changed
-    InsertGarbage,  // random bytes go out before a reply
-    SplitReply,     // a reply becomes readable in small pieces, one piece per read
-    DropCarrier,    // the telephone line drops right after a request crossed it (modem links only)
-    FlawedWrite,    // a firmware write stores one byte wrong, and the device confirms it as usual
+    DropRequest,
+    DuplicateReply,
+    LateReply,
+    CorruptByte,
+    InsertGarbage,
+    SplitReply,
+    DropCarrier,
+    FlawedWrite,
 };
 
-inline constexpr std::size_t kFaultCount = 8;
-inline constexpr std::array<Fault, kFaultCount> kAllFaults = {
-    Fault::DropRequest,   Fault::DuplicateReply, Fault::LateReply,   Fault::CorruptByte,
-    Fault::InsertGarbage, Fault::SplitReply,     Fault::DropCarrier,
+struct FaultKind {
+    Fault fault;
+    std::string_view name;        // what the simulator program accepts and reports
+    std::string_view description; // its line in the program's --help
 };
 
-// "drop-request", "duplicate-reply", ...: the names the simulator program accepts and reports.
+// Every fault, in the order of the enum. The program's options, its help and its report all read this one
+// table, so a fault added here is accepted, explained and counted everywhere at once.
+inline constexpr std::array kFaultKinds = {
+    FaultKind{Fault::DropRequest, "drop-request", "a request addressed to a present device never reaches it"},
+    FaultKind{Fault::DuplicateReply, "duplicate-reply", "a reply goes out twice"},
+    FaultKind{Fault::LateReply, "late-reply", "a reply is held back past the tool's next transmission"},
+    FaultKind{Fault::CorruptByte, "corrupt-byte", "one byte of a reply is changed"},
+    FaultKind{Fault::InsertGarbage, "insert-garbage", "random bytes go out before a reply"},
+    FaultKind{Fault::SplitReply, "split-reply", "a reply becomes readable in small pieces, one per read"},
+    FaultKind{Fault::DropCarrier, "drop-carrier",
+              "the phone line drops after a request crossed it (--modem)"},
+    FaultKind{Fault::FlawedWrite, "flawed-write",
+              "a firmware write stores one byte wrong, confirmed as usual"},
+};
+
+inline constexpr std::size_t kFaultCount = kFaultKinds.size();
+
+// A fault's value indexes its row, here and in the injector's per-fault counters, and no fault is left out.
+static_assert([] {
+    for (std::size_t i = 0; i < kFaultCount; ++i) {
+        if (static_cast<std::size_t>(kFaultKinds[i].fault) != i) {
+            return false;
+        }
+    }
+    return static_cast<std::size_t>(Fault::FlawedWrite) + 1 == kFaultCount;
+}());
+
+inline constexpr std::array<Fault, kFaultCount> kAllFaults = [] {
+    std::array<Fault, kFaultCount> all{};
+    for (std::size_t i = 0; i < kFaultCount; ++i) {
+        all[i] = kFaultKinds[i].fault;
+    }
+    return all;
+}();
+
 std::string_view FaultName(Fault fault);
 std::optional<Fault> FaultFromName(std::string_view name);
 

@@ -77,7 +77,7 @@ void SimulatedDeviceFamily::Deliver(const TelegramBytes& telegram) {
         if (destination == SimulatedModemLinkUnit::kAddress) {
             device = [this](auto t) { return modemLinkUnit_.Handle(t); };
         }
-    } else if (behindModemLink_ && !modemLinkUnit_.Bypass()) {
+    } else if (behindModemLink_ && config_.modemLink.guardsDevices && !modemLinkUnit_.Bypass()) {
         // Through a modem the unit forwards nothing to the devices before the login set bypass.
     } else if (destination == SimulatedController::kAddress) {
         device = [this](auto t) { return controller_.Handle(t); };

@@ -61,6 +61,17 @@ void AddFault(FaultConfig& faults, const QString& text) {
     faults.Rule(*fault) = FaultRule::WithProbability(probability);
 }
 
+// The faults' own section at the end of --help, where each one's line has room.
+QString FaultHelp() {
+    QString help = "\nFaults (--fault NAME=...):\n";
+    for (const FaultKind& kind : kFaultKinds) {
+        help += QStringLiteral("  %1  %2\n")
+                    .arg(QString::fromLatin1(kind.name), -16)
+                    .arg(QString::fromLatin1(kind.description));
+    }
+    return help;
+}
+
 DialOutcome Outcome(const QString& text) {
     if (text == "connect") {
         return DialOutcome::Connect;
@@ -110,10 +121,7 @@ std::variant<ProgramOptions, ProgramOptionsError> ParseProgramOptions(const QStr
     const QCommandLineOption connectSpeed(
         "connect-speed", "Speed reported after CONNECT, and the line's (default 9600).", "bps", "9600");
     const QCommandLineOption fault(
-        "fault",
-        "A fault: NAME=every:N or NAME=probability; NAME is drop-request, "
-        "duplicate-reply, late-reply, corrupt-byte, insert-garbage, split-reply, "
-        "drop-carrier or flawed-write. May be repeated.",
+        "fault", "A fault: NAME=every:N or NAME=probability; the names are listed below. May be repeated.",
         "rule");
     const QCommandLineOption seed("seed", "Seed of the fault generator (default 1).", "n", "1");
     const QCommandLineOption json("json", "Report as JSON.");
@@ -123,7 +131,7 @@ std::variant<ProgramOptions, ProgramOptionsError> ParseProgramOptions(const QStr
         return ProgramOptionsError{parser.errorText(), false};
     }
     if (parser.isSet(help)) {
-        return ProgramOptionsError{parser.helpText(), true};
+        return ProgramOptionsError{parser.helpText() + FaultHelp(), true};
     }
     try {
         ProgramOptions options;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -233,29 +234,67 @@ TEST(RunUnderFaults, AFlawedWriteIsFoundByTheReadBackAndWrittenAgain) {
 
 // --- Cancel and repeated runs ---
 
+// The request at the head of the queue, if it is one of the run's firmware requests: a write (true) or a
+// read-back (false).
+std::optional<bool> HeadIsWrite(const TKomunikace& engine) {
+    if (engine.TelegramCount() == 0) {
+        return std::nullopt;
+    }
+    const auto head = DecodeMemoryTelegram(engine.Queue().front());
+    if (!head || head->group != wire::kGroupMemory) {
+        return std::nullopt;
+    }
+    return head->dataFlag;
+}
+
+// Cancelled with a request on the line whose reply comes late, the run ignores that reply, sends nothing
+// more, and a new run starts again from page 0 and completes.
 TEST(CancelAndRepeat, ACancelledRunIgnoresLateRepliesAndASecondRunCompletes) {
-    for (bool duringVerify : {false, true}) {
+    const struct {
+        const char* what;
+        bool cancelDuringWrite;
+    } cases[] = {{"during a write", true}, {"during the read-back", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         FamilyConfig config;
         config.faults.lateReply = FaultRule::Always();
         UpdateRig rig(config, 130);
-        rig.ChooseImage(TestImage(2));
+        int routed = 0;
+        rig.dispatch.SetTelegramRoutedHandler([&] { ++routed; });
+        const QByteArray image = TestImage(2);
+        rig.ChooseImage(image);
+        ASSERT_TRUE(rig.window.IsChecked(Control::Chk_VerifikujZapis));
         rig.update.Btn_ZapsatProgramClick();
-        while (rig.update.WritePage() == 0 && rig.update.WriteSubPage() < (duringVerify ? 1 : 1)) {
+        // At sub-page 1, so that a restart from page 0 shows: its request has gone out and its reply is late.
+        const auto& heard = rig.family->Controller().Received();
+        const auto inFlight = [&] {
+            return rig.update.WriteSubPage() == 1 && HeadIsWrite(rig.engine) == c.cancelDuringWrite &&
+                   !heard.empty() && heard.back() == rig.engine.Queue().front();
+        };
+        for (int ticks = 0; !inFlight(); ++ticks) {
+            ASSERT_LT(ticks, 100) << "the request never went out";
             rig.PcTick();
         }
+
         rig.update.Btn_PrerusitClick();
+        EXPECT_EQ(rig.engine.TelegramCount(), 0) << "the queue is emptied";
         EXPECT_EQ(rig.window.log.back(), QStringLiteral("Zápis programu do regulátoru přerušen uživatelem"));
         const QStringList logAtCancel = rig.window.log;
+        const std::size_t heardAtCancel = heard.size();
+        const int routedAtCancel = routed;
         for (int i = 0; i < 10; ++i) {
-            rig.PcTick(); // late replies arrive now
+            rig.PcTick();
         }
-        EXPECT_EQ(rig.window.log, logAtCancel);
-        EXPECT_EQ(rig.engine.TelegramCount(), 0);
+        EXPECT_GT(routed, routedAtCancel) << "the late reply arrived";
+        EXPECT_EQ(rig.window.log, logAtCancel) << "and was ignored";
+        EXPECT_EQ(heard.size(), heardAtCancel) << "nothing was sent after the cancel";
 
-        rig.family->Faults(); // the second run on the same line, without reopening the port
+        // Again on the same line, without reopening the port.
         rig.update.Btn_ZapsatProgramClick();
         ASSERT_TRUE(rig.RunByPcTicks());
-        EXPECT_EQ(rig.window.log.back(), QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"));
+        const QStringList secondRun = rig.window.log.mid(logAtCancel.size());
+        EXPECT_EQ(secondRun, ExpectedLog(2, 130)) << "from page 0 to the end";
+        EXPECT_EQ(FirmwareOf(rig.family->Controller().Firmware()), ExpectedFirmware(image));
     }
 }
 

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
+#include <stdexcept>
 
 namespace {
 
@@ -122,15 +127,48 @@ TEST_F(DispatchTest, ASourceWithBit7SetRoutesLikeItsAddress) {
     EXPECT_EQ(fromUnit, 1);
 }
 
-TEST_F(DispatchTest, AFailingHandlerDoesNotStopTheLine) {
-    int calls = 0;
-    dispatch.SetControllerReplyHandler([&](auto) {
-        ++calls;
-        throw std::runtime_error("handler failed");
-    });
-    const Bytes a = Reply(0x00, 0x000005);
-    EXPECT_NO_THROW(Receive(Join({a, a})));
-    EXPECT_EQ(calls, 2);
+Bytes FromModemLinkUnit() {
+    Bytes t = BuildParameterTelegram(0x14, 0x3F, false, 1, 7);
+    t[1] = wire::kPcParameterAddress;
+    t[2] = wire::kModemLinkAddress;
+    t[4] = NegatedByteSum(std::span<const std::uint8_t>(t).first(4));
+    return t;
+}
+
+TEST_F(DispatchTest, AFailingHandlerIsReportedOnceAndTheNextTelegramInTheChunkIsStillRouted) {
+    struct Case {
+        Bytes failing;
+        std::function<void()> fail;
+        QString expected;
+    };
+    const Case cases[] = {
+        {Reply(0x00, 0x000005), [] { throw std::runtime_error("handler failed"); },
+         "HandleControllerReply, memory telegram from 0: handler failed"},
+        {Reply(0x23, 0x400001), [] { throw 42; },
+         "HandleExpanderReply, memory telegram from 35: unknown exception"},
+        {FromModemLinkUnit(), [] { throw std::out_of_range("entry 7"); },
+         "HandleParameterReply, parameter telegram from 20: entry 7"},
+    };
+    const Bytes next = Reply(0x22, 0x400000, Bytes{1, 2});
+    for (const Case& c : cases) {
+        Harness fresh;
+        QStringList errors;
+        fresh.dispatch.SetHandlerErrorHandler([&](const QString& error) { errors.append(error); });
+        const auto handler = [&](std::span<const std::uint8_t> t) {
+            if (std::ranges::equal(t, c.failing)) {
+                c.fail();
+            }
+            fresh.routed.emplace_back(t.begin(), t.end());
+        };
+        fresh.dispatch.SetControllerReplyHandler(handler);
+        fresh.dispatch.SetExpanderReplyHandler(handler);
+        fresh.dispatch.SetParameterReplyHandler(handler);
+
+        EXPECT_NO_THROW(fresh.Receive(Join({c.failing, next})));
+        EXPECT_EQ(errors, QStringList{c.expected});
+        EXPECT_EQ(fresh.routed, std::vector<Bytes>{next});
+        EXPECT_EQ(fresh.flashes, 2);
+    }
 }
 
 TEST_F(DispatchTest, ANestedDispatchLeavesTheOuterHandlersTelegramIntact) {

@@ -1,3 +1,4 @@
+#include "simulator/family_report.h"
 #include "simulator/hayes_modem.h"
 #include "serial/manual_clock.h"
 #include "tests/simulator/tool_end.h"
@@ -129,6 +130,7 @@ TEST(SimulatorFaults, TheCarrierDropsRightAfterARequestCrossedTheLine) {
             config.faults.dropCarrier = FaultRule::Every(2);
         }
         config.modem.connectDelayMs = 0;
+        config.modemLink.guardsDevices = false; // the line is tested here, not the login
         auto family = std::make_shared<SimulatedDeviceFamily>(config, clock);
         SimulatedHayesModem modem(family);
         ToolEnd tool(modem);
@@ -171,7 +173,7 @@ TEST(SimulatorFaults, ARunRepeatsExactlyForItsSeed) {
     EXPECT_NE(first.applied, otherSeed.applied);
 }
 
-TEST(SimulatorFaults, AFlawedWriteStoresOneWrongByteAndIsStillConfirmed) {
+TEST(SimulatorFaults, AFlawedWriteStoresOneWrongByteIsStillConfirmedAndIsReported) {
     ManualClock clock;
     FamilyConfig config;
     config.faults.flawedWrite = FaultRule::Every(2);
@@ -188,4 +190,6 @@ TEST(SimulatorFaults, AFlawedWriteStoresOneWrongByteAndIsStillConfirmed) {
     // Reads are not writes: they take no chance of the fault.
     tool.Exchange(IdentificationRead());
     EXPECT_EQ(family.Faults().Count(Fault::FlawedWrite), 2u);
+    EXPECT_EQ(FamilyReport(family)["faults"].toObject()["applied"].toObject(),
+              (QJsonObject{{"flawed-write", 2}}));
 }

@@ -14,6 +14,8 @@ protected:
         FamilyConfig config;
         config.modem = modem;
         config.modem.connectDelayMs = kDelayMs;
+        // These tests are about the modem, not the login that opens the unit to the devices.
+        config.modemLink.guardsDevices = false;
         family_ = std::make_shared<SimulatedDeviceFamily>(config, clock_);
         modem_ = std::make_shared<SimulatedHayesModem>(family_, pacing);
         tool_ = std::make_unique<ToolEnd>(*modem_);

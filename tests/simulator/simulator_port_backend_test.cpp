@@ -100,6 +100,7 @@ TEST(SimulatorPortBackend, AfterConnectDataCrossesAtTheConnectSpeedAndTheDialogu
         FamilyConfig config;
         config.modem.connectDelayMs = kDialMs;
         config.modem.connectSpeed = c.connectSpeed;
+        config.modemLink.guardsDevices = false; // the line is measured here, not the login
         auto family = std::make_shared<SimulatedDeviceFamily>(config, clock);
         auto port = SimulatorPortFactory(family, true, LinePacing::LineRate)("simulator-modem");
         ASSERT_TRUE(port->Open());
