@@ -220,5 +220,10 @@ bool WriteIniString(const QString& iniFile, const QString& section, const QStrin
     if (!out.open(QIODevice::WriteOnly) || out.write(*updated) != updated->size()) {
         return false;
     }
+    // The file holds the stored device password: one we create is for its owner only; one that exists
+    // keeps the permissions its owner gave it.
+    if (!existing.exists()) {
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     return out.commit();
 }

@@ -27,7 +27,8 @@ case "${QT_QPA_PLATFORM:-}" in
 esac
 
 if [ ! -e "$ini" ]; then
-  printf '[Porty]\r\nCOM1=simulator\r\nCOM2=simulator-modem\r\n' >"$ini"
+  # The file will hold the stored device password: readable by its owner only.
+  (umask 077 && printf '[Porty]\r\nCOM1=simulator\r\nCOM2=simulator-modem\r\n' >"$ini")
   echo "First start: $ini maps COM1 to the simulated devices, COM2 to them behind a simulated modem."
   echo "For a real line set COM1 (or COM2 ...) under [Porty] to its device, for example /dev/ttyUSB0."
 fi

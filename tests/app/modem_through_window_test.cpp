@@ -1,6 +1,8 @@
 #include "tests/app/main_form_rig.h"
 
+#include "access/secret_cipher.h"
 #include "common/cp1250.h"
+#include "common/funkce.h"
 #include "simulator/simulator_port_backend.h"
 
 #include <algorithm>
@@ -89,6 +91,40 @@ TEST_F(ModemWindowRig, ClearingTheModemBoxAfterADialReopensThePortForTheDirectLi
     EXPECT_EQ(form->Engine()->Driver().BaudRateValue(), TKomunikace::kDirectBaud);
     EXPECT_TRUE(form->IsEnabled(Control::Btn_ZapsatProgram));
     EXPECT_FALSE(Find<QWidget>("Btn_VytocModem")->isVisibleTo(form.get()));
+}
+
+// As a technician meets it: dial, the unit refuses the empty probe, the password typed into the dialog is
+// accepted and bypass set; then the expander's identification and a write run go through the modem.
+TEST_F(ModemWindowRig, AfterTheLoginAnInfoReadAndAWriteRunGoThroughTheModem) {
+    WriteIni("[Modem]\r\nPouzit=1\r\n[Program]\r\nCekej na vyzvu=1\r\n");
+    MakeForm(SimulatorPortFactory(family, true, LinePacing::Instant));
+    dialogs.password.answers = {{QStringLiteral("KDT350MD"), true}};
+    Dial();
+    ASSERT_TRUE(WaitUntil([&] { return form->StatusText() == QStringLiteral("Nastaven bypass"); },
+                          std::chrono::seconds(20)))
+        << form->StatusText().toStdString();
+    EXPECT_EQ(dialogs.password.prefills, QStringList{QString()});
+    EXPECT_EQ(ReadIniValue(IniPath(), "Modem", "Heslo", TIniValueType::Text, QString()).toString(),
+              EncryptSecret(QStringLiteral("KDT350MD")));
+
+    Choose("Cmb_Zarizeni", 1);
+    Click("Btn_NactiInfo");
+    ASSERT_TRUE(WaitUntil([&] { return form->IsEnabled(Control::Btn_NactiInfo); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(form->InfoLabelText(InfoLabel::Software).startsWith(QStringLiteral("Software:")));
+    EXPECT_FALSE(form->InfoLabelText(InfoLabel::DatumVyroby).isEmpty());
+
+    const QString image = WriteImage(1);
+    ChooseImage(image);
+    Click("Btn_ZapsatProgram");
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.boxes.empty(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(dialogs.BoxTexts(), QStringList{QStringLiteral("Program byl úpěšně nahrán do regulátoru!")});
+    const QByteArray written = Bytes(image);
+    const auto area = family->Expander(0x20)->Firmware().Bytes();
+    ASSERT_GE(area.size(), static_cast<std::size_t>(written.size()));
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), area.begin(),
+                           [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+    EXPECT_TRUE(Bytes(LogPath()).contains(
+        UnicodeToCp1250(QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"))));
 }
 
 } // namespace

@@ -95,6 +95,9 @@ protected:
 TEST_F(FirstStartRig, MapsCom1ToTheSimulatedDevicesAndCom2ToASimulatedModemInFrontOfThem) {
     RunStartScript();
     EXPECT_EQ(Bytes(IniPath()), QByteArray("[Porty]\r\nCOM1=simulator\r\nCOM2=simulator-modem\r\n"));
+    EXPECT_EQ(QFile::permissions(IniPath()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        << "the file that will hold the stored password is its owner's alone";
     MakeForm(ConfiguredPortBackends(IniPath()));
     ASSERT_FALSE(form->SendTimerEnabled());
     Click("Btn_NactiInfo");

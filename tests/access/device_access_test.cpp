@@ -1,0 +1,243 @@
+#include "access/device_access.h"
+
+#include "access/secret_cipher.h"
+#include "common/funkce.h"
+#include "serial/manual_clock.h"
+#include "simulator/device_telegrams.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/recording_main_window.h"
+#include "tests/support/recording_password_prompt.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Text(std::string_view text, std::size_t size) {
+    Bytes bytes(size, 0);
+    std::copy(text.begin(), text.end(), bytes.begin());
+    return bytes;
+}
+
+// The login reply: access bits 2, write flag set, the answer in the data.
+Bytes LoginReply(const Bytes& answer, bool writeFlag = true) {
+    return ParameterReply(wire::kModemLinkAddress, 2, writeFlag, 0, answer);
+}
+Bytes StatusReply(std::uint8_t status) { return ParameterReply(wire::kModemLinkAddress, 3, true, 0, Bytes{status}); }
+Bytes Login(std::string_view password) {
+    return BuildParameterTelegram(wire::kModemLinkAddress, wire::kPcParameterAddress, true, 2, 0, Text(password, 8));
+}
+Bytes StatusWrite(std::uint8_t status) {
+    return BuildParameterTelegram(wire::kModemLinkAddress, wire::kPcParameterAddress, true, 3, 1, Bytes{status});
+}
+
+const Bytes kOk = Text("OK", 8);
+const Bytes kRefused = Text("NO", 8);
+
+// The device access with an engine, a recording window and a scripted password dialog; the test plays the
+// modem-link unit by handing in its replies.
+class AccessRig : public ::testing::Test {
+protected:
+    AccessRig() {
+        EnsureQtApp();
+        window.sendTimer = true;
+    }
+    void Reply(const Bytes& telegram) { access.HandleParameterReply(telegram); }
+    QString StoredPassword() const {
+        return ReadIniValue(ini, "Modem", "Heslo", TIniValueType::Text, QStringLiteral("<none>")).toString();
+    }
+    std::vector<TelegramBytes> Queued() const { return {engine.Queue().begin(), engine.Queue().end()}; }
+
+    ManualClock clock{0x80001000u};
+    TKomunikace engine{clock};
+    RecordingMainWindow window;
+    RecordingPasswordPrompt prompt;
+    QTemporaryDir dir;
+    QString ini = dir.filePath(QStringLiteral("KDT350Update.ini"));
+    int hangUps = 0;
+    TDeviceAccess access{engine, window, window, prompt, ini, [this] { ++hangUps; }};
+};
+
+// A new link starts with the login, at the head, however much is left queued from the last link, and
+// whatever earlier telegrams left in the data area.
+TEST_F(AccessRig, ANewLinkStartsWithAnEmptyLoginAheadOfWhatWasLeft) {
+    for (int i = 1; i <= 8; ++i) {
+        engine.SetDataByte(i, 0xAA);
+    }
+    engine.QueueMemoryTelegram(wire::kPcMemoryAddress, 0x20, false, wire::kGroupMemory, 0x400000, 72);
+    const TelegramBytes left = engine.Queue().front();
+    access.LinkConnected();
+    EXPECT_EQ(Queued(), (std::vector<TelegramBytes>{Login(""), left}));
+    EXPECT_EQ(access.DeviceStatus(), 4);
+    EXPECT_TRUE(access.LoginPending());
+}
+
+// Refusals of the probe and of the first two passwords open the dialog three times; the fourth refusal
+// hangs up. Cancel sends the text all the same and counts.
+TEST_F(AccessRig, ThreeDialogsThenTheFourthRefusalHangsUp) {
+    prompt.answers = {{"first", true}, {"second", false}, {"third", true}};
+    access.LinkConnected();
+    for (const char* sent : {"", "first", "second", "third"}) {
+        ASSERT_EQ(Queued(), std::vector<TelegramBytes>{Login(sent)}) << sent;
+        Reply(LoginReply(kRefused));
+    }
+    EXPECT_EQ(prompt.prefills.size(), 3);
+    EXPECT_EQ(access.LoginAttempts(), 3);
+    EXPECT_EQ(hangUps, 1);
+    EXPECT_TRUE(Queued().empty());
+    EXPECT_EQ(StoredPassword(), QStringLiteral("<none>"));
+}
+
+// Only data bytes 0 and 1 decide, exactly; a reply without two data bytes, or without the write flag,
+// answers nothing and removes nothing.
+TEST_F(AccessRig, OnlyTheFirstTwoDataBytesDecideAndShortRepliesAreIgnored) {
+    struct Case {
+        const char* what;
+        Bytes reply;
+        enum { Accepted, Refused, Ignored } outcome;
+    };
+    const Case cases[] = {
+        {"OKAY", LoginReply(Text("OKAY", 8)), Case::Accepted},
+        {"OK in two bytes", LoginReply(Bytes{'O', 'K'}), Case::Accepted},
+        {"ok", LoginReply(Text("ok", 8)), Case::Refused},
+        {"O and a zero byte", LoginReply(Bytes{'O', 0, 'K'}), Case::Refused},
+        {"one data byte", LoginReply(Bytes{'O'}), Case::Ignored},
+        {"no write flag", LoginReply(kOk, false), Case::Ignored},
+    };
+    for (const Case& c : cases) {
+        TDeviceAccess fresh{engine, window, window, prompt, ini, [this] { ++hangUps; }};
+        engine.ClearQueue();
+        window.status.clear();
+        prompt.prefills.clear();
+        fresh.LinkConnected();
+        fresh.HandleParameterReply(c.reply);
+        switch (c.outcome) {
+        case Case::Accepted:
+            EXPECT_EQ(window.status, QStringLiteral("Heslo OK")) << c.what;
+            EXPECT_EQ(Queued(), std::vector<TelegramBytes>{StatusWrite(7)}) << c.what;
+            break;
+        case Case::Refused:
+            EXPECT_EQ(prompt.prefills.size(), 1) << c.what;
+            EXPECT_EQ(Queued(), std::vector<TelegramBytes>{Login("")}) << c.what << ": the dialog's empty text";
+            break;
+        case Case::Ignored:
+            EXPECT_TRUE(prompt.prefills.isEmpty()) << c.what;
+            EXPECT_EQ(Queued(), std::vector<TelegramBytes>{Login("")}) << c.what << ": the login was removed";
+            break;
+        }
+    }
+}
+
+// The stored password only fills the dialog in; an accepted password from the dialog is stored in its
+// text form; the probe accepted on a new link leaves the stored one alone.
+TEST_F(AccessRig, TheStoredPasswordPrefillsAndOnlyATypedAcceptedOneIsStored) {
+    WriteIniValue(ini, "Modem", "Heslo", TIniValueType::Text, QStringLiteral("ZP7nC8k=")); // "heslo"
+    prompt.answers = {{"12345678", true}};
+    access.LinkConnected();
+    Reply(LoginReply(kRefused));
+    EXPECT_EQ(prompt.prefills, QStringList{"heslo"});
+    Reply(LoginReply(kOk));
+    EXPECT_EQ(StoredPassword(), QStringLiteral("PRe+6+ZquIo="));
+
+    access.LinkConnected();
+    Reply(LoginReply(kOk));
+    EXPECT_EQ(StoredPassword(), QStringLiteral("PRe+6+ZquIo=")) << "the probe's empty password was stored";
+}
+
+// Inside the dialog a repeated refusal arrives; it must not take away the password typed next.
+TEST_F(AccessRig, ARefusalArrivingWhileTheDialogIsOpenRemovesNothing) {
+    prompt.answers = {{"secret", true}};
+    access.LinkConnected();
+    prompt.whileShowing = [&] {
+        Reply(LoginReply(kRefused));
+        EXPECT_TRUE(Queued().empty()) << "the duplicate removed something";
+    };
+    Reply(LoginReply(kRefused));
+    EXPECT_EQ(Queued(), std::vector<TelegramBytes>{Login("secret")});
+    EXPECT_EQ(prompt.prefills.size(), 1);
+    EXPECT_EQ(access.LoginAttempts(), 1);
+}
+
+// The first eight characters go out, zero-padded; the whole text is the password kept.
+TEST_F(AccessRig, LongAndShortPasswordsAreSentAsEightBytes) {
+    prompt.answers = {{"abcdefghij", true}, {"abc", true}};
+    access.LinkConnected();
+    Reply(LoginReply(kRefused));
+    EXPECT_EQ(Queued(), std::vector<TelegramBytes>{Login("abcdefgh")});
+    Reply(LoginReply(kRefused));
+    EXPECT_EQ(Queued(), std::vector<TelegramBytes>{Login("abc")}) << "the longer one's tail went along";
+    Reply(LoginReply(kOk));
+    EXPECT_EQ(access.DevicePassword(), QStringLiteral("abc"));
+    EXPECT_EQ(StoredPassword(), EncryptSecret(QStringLiteral("abc")));
+}
+
+TEST_F(AccessRig, BypassAndWriteAccessShowTheirStatusTexts) {
+    access.LinkConnected();
+    Reply(LoginReply(kOk));
+    Reply(StatusReply(0x07));
+    EXPECT_EQ(window.status, QStringLiteral("Nastaven bypass"));
+    EXPECT_FALSE(window.SendTimerEnabled());
+    EXPECT_TRUE(Queued().empty());
+
+    // Write enable goes ahead of the writes it unlocks, from the status as the device reported it.
+    // A device that has not set the bit yet is shown as still enabling.
+    engine.QueueParameterTelegram(wire::kPcParameterAddress, wire::kModemLinkAddress, false, 1, 7);
+    access.RequestWriteEnable();
+    EXPECT_EQ(Queued().front(), StatusWrite(0x07));
+    Reply(StatusReply(0x06));
+    EXPECT_EQ(window.status, QStringLiteral("Povoluji zápis"));
+    access.RequestWriteEnable();
+    Reply(StatusReply(0x07));
+    EXPECT_EQ(window.status, QStringLiteral("Zápis povolen"));
+    EXPECT_EQ(Queued().size(), 1u) << "only the settings write is left";
+
+    access.CloseWriteAccess();
+    EXPECT_EQ(Queued().size(), 1u) << "withdrawn while a write is still queued";
+    engine.ClearQueue();
+    access.CloseWriteAccess();
+    EXPECT_EQ(Queued(), std::vector<TelegramBytes>{StatusWrite(0x06)});
+    Reply(StatusReply(0x06));
+    EXPECT_EQ(window.status, QStringLiteral("Zápis zrušen"));
+    EXPECT_TRUE(Queued().empty());
+
+    Reply(StatusReply(0x06));
+    EXPECT_EQ(window.status, QStringLiteral("Zápis zrušen")) << "a status reply nobody asked for";
+}
+
+TEST_F(AccessRig, APasswordChangeConfirmationWithdrawsWriteAccessAndKeepsTheStoredPassword) {
+    WriteIniValue(ini, "Modem", "Heslo", TIniValueType::Text, QStringLiteral("ZP7nC8k="));
+    access.LinkConnected();
+    Reply(LoginReply(kOk));
+    Reply(StatusReply(0x07));
+    Reply(ParameterReply(wire::kModemLinkAddress, 1, true, 0, Bytes(8, 0)));
+    EXPECT_EQ(window.status, QStringLiteral("Heslo změněno"));
+    EXPECT_EQ(Queued(), std::vector<TelegramBytes>{StatusWrite(0x06)});
+    EXPECT_EQ(StoredPassword(), QStringLiteral("ZP7nC8k="));
+}
+
+// The modem settings' replies are routed, not taken: without a handler they stay unanswered.
+TEST_F(AccessRig, ModemSettingsRepliesGoToTheirHandler) {
+    std::vector<std::uint16_t> routed;
+    const Bytes settings[] = {
+        ParameterReply(wire::kModemLinkAddress, 1, false, 79, Bytes{3}),
+        ParameterReply(wire::kModemLinkAddress, 1, false, 8, Bytes(16, 'x')),
+        ParameterReply(wire::kModemLinkAddress, 3, false, 0, Bytes(16, 'x')),
+        ParameterReply(wire::kModemLinkAddress, 3, false, 17, Bytes(16, 'x')),
+    };
+    for (const Bytes& reply : settings) {
+        Reply(reply);
+    }
+    access.SetModemSettingsHandler([&](const ParameterTelegramView& reply) { routed.push_back(reply.address); });
+    for (const Bytes& reply : settings) {
+        Reply(reply);
+    }
+    EXPECT_EQ(routed, (std::vector<std::uint16_t>{79, 8, 0, 17}));
+    EXPECT_TRUE(window.status.isEmpty());
+}
+
+} // namespace
