@@ -186,7 +186,7 @@ void TMainForm::Cmb_ComPortChange() {
     if (!engine_) {
         return;
     }
-    if (modem_ && modem_->LinkInUse()) {
+    if (ModemLinkInUse()) {
         engine_->SetSendWindow(0, 65535);
         return;
     }
@@ -588,6 +588,10 @@ void TMainForm::ReceiveTelegrams() {
 
 bool TMainForm::WriteRunning() const {
     return update_ && update_->WriteRunning();
+}
+
+bool TMainForm::ModemLinkInUse() const {
+    return modem_ && modem_->LinkInUse();
 }
 
 void TMainForm::ReopenPort() {

@@ -77,6 +77,7 @@ public:
     void ReopenPort() override;
     void ReceiveTelegrams() override;
     bool WriteRunning() const override;
+    bool ModemLinkInUse() const override;
     bool Terminating() const override { return terminating_; }
 
     // --- Event handlers ---

@@ -22,6 +22,8 @@ public:
     virtual void ReceiveTelegrams() = 0;
     // A write run is in progress: its own controls are its own until it ends.
     virtual bool WriteRunning() const = 0;
+    // The modem link has the port: a dial is running or the line is up.
+    virtual bool ModemLinkInUse() const = 0;
     // True once the program has begun to end; long waits give up at once.
     virtual bool Terminating() const = 0;
 };

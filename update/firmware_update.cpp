@@ -216,6 +216,7 @@ void TFirmwareUpdate::CompleteRun() {
     window_.SetVisible(Control::Gau_Prubeh, false);
     window_.SetMainButtons(true);
     window_.SetEnabled(Control::Btn_Prerusit, false);
+    ReleaseModemChoice();
     window_.ShowMessage(BoxKind::Plain, update_texts::kWriteSucceeded);
 }
 
@@ -225,12 +226,22 @@ void TFirmwareUpdate::Btn_PrerusitClick() {
     awaited_ = {};
     engine_.SetSendWindow(0, 0);
     window_.SetWriteMode(false);
-    if (!window_.IsChecked(Control::Chk_SpojeniPresModem)) {
-        window_.SetEnabled(Control::Chk_SpojeniPresModem, true);
-    }
+    ReleaseModemChoice();
+    // Another image may be chosen or the device read; "SPUSTIT Update" stays off: the device holds half an
+    // image.
+    window_.SetEnabled(Control::Btn_Soubor, true);
+    window_.SetEnabled(Control::Btn_NactiInfo, true);
     engine_.ClearQueue();
     control_.SetSendTimerEnabled(false);
     window_.Log(update_texts::kLogCancelled);
+}
+
+// A run ended either way leaves the choice between the direct line and the modem free again, unless a modem
+// link holds the port.
+void TFirmwareUpdate::ReleaseModemChoice() {
+    if (!control_.ModemLinkInUse()) {
+        window_.SetEnabled(Control::Chk_SpojeniPresModem, true);
+    }
 }
 
 void TFirmwareUpdate::AdvanceGauge() { window_.SetGaugeProgress(window_.GaugeProgress() + 1); }

@@ -88,6 +88,7 @@ private:
     void OnReadBack(const MemoryTelegramView& reply);
     void AdvanceAfter(std::uint32_t confirmedAddress);
     void CompleteRun();
+    void ReleaseModemChoice();
     void AdvanceGauge();
 
     // Identification and service

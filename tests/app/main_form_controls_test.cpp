@@ -126,6 +126,11 @@ TEST_F(StateTableRig, TheControlsChangeOnlyAsTheTableSays) {
     const auto family = std::make_shared<SimulatedDeviceFamily>();
     WriteIni("[Program]\r\nZarizeni=1\r\n");
     const QString image = WriteImage(1);
+    const QString another = WriteImage(2, QStringLiteral("images/other.enc"));
+    // The technician may plug a modem into the same port: the next opening of the port finds it.
+    bool modemOnThePort = false;
+    const PortBackendFactory direct = SimulatorPortFactory(family, false, LinePacing::Instant);
+    const PortBackendFactory viaModem = SimulatorPortFactory(family, true, LinePacing::Instant);
     const QString succeeded = QStringLiteral("Program byl úpěšně nahrán do regulátoru!");
 
     std::array<bool, columns.size()> state{true, true, true, false, false, true, false}; // window definition
@@ -141,7 +146,7 @@ TEST_F(StateTableRig, TheControlsChangeOnlyAsTheTableSays) {
         }
     };
 
-    MakeForm(SimulatorPortFactory(family, false, LinePacing::Instant));
+    MakeForm([&](const QString& name) { return modemOnThePort ? viaModem(name) : direct(name); });
     check("window creation", "..-...-");
     ChooseImage(image);
     check("image chosen", "..+....");
@@ -153,13 +158,28 @@ TEST_F(StateTableRig, TheControlsChangeOnlyAsTheTableSays) {
     Click("Btn_ZapsatProgram");
     check("write accepted", "---+--+");
     Click("Btn_Prerusit");
-    check("write cancelled", "..+-.+-");
+    // The device holds half an image: no update start, but another image or an info read may follow.
+    check("write cancelled", "+++-.+-");
+    ChooseImage(another);
+    check("another image chosen", ".......");
     Click("Btn_ZapsatProgram");
     check("write accepted", "---+--+");
     ClickSendingMode(1); // the cancel stopped the send tick
     ASSERT_TRUE(WaitUntil([&] { return dialogs.BoxTexts().contains(succeeded); }, std::chrono::seconds(30)))
         << dialogs.BoxTexts().join(u'|').toStdString();
-    check("write finished", "+++-+.-");
+    check("write finished", "+++-++-");
+    EXPECT_EQ(family->Expander(0x20)->Firmware().UsedLength(), 3u * 260u) << "the other image was written";
+
+    // After a direct run the tool can still be switched to the modem and dial.
+    modemOnThePort = true;
+    Choose("Cmb_ComPort", 0);
+    Click("Chk_SpojeniPresModem");
+    check("modem mode", "..-...-");
+    Click("Btn_VytocModem");
+    ASSERT_TRUE(WaitUntil([&] { return form->StatusText().startsWith(QStringLiteral("Spojení s modemem navázáno(")); },
+                          std::chrono::seconds(30)))
+        << form->StatusText().toStdString();
+    check("dialled", "..+-.--");
     EXPECT_FALSE(form->IsVisible(Control::Btn_Reset));
     EXPECT_FALSE(form->IsVisible(Control::Btn_Restore));
 }

@@ -117,6 +117,7 @@ public:
     void ReopenPort() override { ++portReopens; }
     void ReceiveTelegrams() override { ++telegramReceiverInstalls; }
     bool WriteRunning() const override { return writeRunning ? writeRunning() : false; }
+    bool ModemLinkInUse() const override { return modemLinkInUse; }
     bool Terminating() const override { return terminating; }
 
     // Texts of the boxes shown, in order.
@@ -150,6 +151,7 @@ public:
     int telegramReceiverInstalls = 0;
     // Whether a write run is in progress; a test hands in the run it drives.
     std::function<bool()> writeRunning;
+    bool modemLinkInUse = false;
     bool terminating = false;
 
 private:

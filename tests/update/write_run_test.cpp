@@ -134,11 +134,25 @@ TEST_F(UpdateRig, AControllerRunWithoutVerificationLogsAndEndsAsTheOperatorExpec
         EXPECT_TRUE(window.IsEnabled(c));
     }
     EXPECT_FALSE(window.IsEnabled(Control::Btn_Prerusit));
-    EXPECT_FALSE(window.IsEnabled(Control::Chk_SpojeniPresModem));
+    EXPECT_TRUE(window.IsEnabled(Control::Chk_SpojeniPresModem)) << "the modem path stays open after a run";
     EXPECT_FALSE(window.sendTimer);
     EXPECT_EQ(engine.SendWindowHigh(), 0);
     EXPECT_EQ(firmware.size(), 4u);
     EXPECT_EQ(window.InfoLabelText(InfoLabel::Software), QStringLiteral("SW 2.10"));
+}
+
+// While a modem link holds the port, the box that would switch it to the direct line stays locked, however
+// the run ends.
+TEST_F(UpdateRig, ARunEndedOnALiveModemLinkKeepsTheModemBoxLocked) {
+    window.modemLinkInUse = true;
+    ChooseImage(1);
+    update.Btn_ZapsatProgramClick();
+    update.Btn_PrerusitClick();
+    EXPECT_FALSE(window.IsEnabled(Control::Chk_SpojeniPresModem)) << "after a cancel";
+    update.Btn_ZapsatProgramClick();
+    RunToIdle();
+    ASSERT_EQ(window.BoxTexts(), QStringList{"Program byl úpěšně nahrán do regulátoru!"});
+    EXPECT_FALSE(window.IsEnabled(Control::Chk_SpojeniPresModem)) << "after completion";
 }
 
 TEST_F(UpdateRig, ADuplicatedConfirmationCannotSkipASubPage) {
