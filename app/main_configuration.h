@@ -25,6 +25,7 @@ inline const QString kCekejNaVyzvu = QStringLiteral("Cekej na vyzvu");
 inline constexpr int kDefaultSendingMode = 0;
 inline const QString kAdresar = QStringLiteral("Adresar"); // default: the program folder
 inline const QString kZarizeni = QStringLiteral("Zarizeni");
+inline const QString kTrasovani = QStringLiteral("Trasovani"); // a wire trace file; none when empty
 inline constexpr int kDefaultDevicePosition = 0;
 
 } // namespace main_config

@@ -3,7 +3,7 @@
 #include "app/main_configuration.h"
 #include "app/main_window_texts.h"
 #include "app/port_open_failure.h"
-#include "app/program_port_backends.h"
+#include "ports/configured_port_backends.h"
 #include "common/funkce.h"
 #include "common/operation_log.h"
 #include "common/port_texts.h"
@@ -165,6 +165,14 @@ void TMainForm::CreateEngine() {
                                                       : ConfiguredPortBackends(IniFilePath()));
     dispatch_ = std::make_unique<TReceiveDispatch>(*engine_);
     dispatch_->SetTelegramRoutedHandler([this] { ui_.Led_Prijem->SetValue(true); });
+    const QString traceFile = ReadIniValue(IniFilePath(), main_config::kProgram, main_config::kTrasovani,
+                                           TIniValueType::Text, QString())
+                                  .toString();
+    if (!traceFile.isEmpty()) {
+        trace_ = std::make_unique<TWireTrace>(QDir(programFolder_).absoluteFilePath(traceFile), clock_);
+        engine_->SetTransmitObserver([this](auto telegram) { trace_->Sent(telegram); });
+        dispatch_->SetTelegramObserver([this](auto telegram) { trace_->Received(telegram); });
+    }
     // The operator can do nothing about a handler's failure and the line carries on, so no box; but a field
     // report must be able to show it.
     dispatch_->SetHandlerErrorHandler(

@@ -8,6 +8,7 @@
 #include "common/program_control.h"
 #include "protocol/komunikace.h"
 #include "protocol/receive_dispatch.h"
+#include "protocol/wire_trace.h"
 #include "serial/millisecond_clock.h"
 #include "serial/port_backend.h"
 #include "serial/threaded_timer.h"
@@ -158,6 +159,7 @@ private:
 
     // Released in the reverse order: the subsystems and the send timer reach into the dispatch and the
     // engine, so the engine goes last.
+    std::unique_ptr<TWireTrace> trace_;
     std::unique_ptr<TKomunikace> engine_;
     std::unique_ptr<TReceiveDispatch> dispatch_;
     std::unique_ptr<TThreadedTimer> Tmr_SendTLG;

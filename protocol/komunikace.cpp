@@ -125,6 +125,9 @@ void TKomunikace::SendStep() {
     }
     driver_->SendData(workBuffer_.data(), static_cast<std::uint32_t>(head.size() + 1));
     lastTransmissionTime_ = clock_.Now();
+    if (transmitObserver_) {
+        transmitObserver_(std::span<const std::uint8_t>(workBuffer_.data() + 1, head.size()));
+    }
     if (lineControl_) {
         WaitMoreThanTwoMilliseconds();
         driver_->SwitchDTR(false);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 // The tool's one communication engine. It owns the serial port component and the telegram queue; each send
 // step transmits the head telegram (sync byte first, DTR keyed around it) and leaves it at the head until a
@@ -75,6 +76,10 @@ public:
     std::uint16_t SendWindowHigh() const { return windowHigh_; }
     void SetTransmitLineControl(bool on) { lineControl_ = on; }
     bool TransmitLineControl() const { return lineControl_; }
+    // Sees every telegram handed to the port (without its sync byte), for the wire trace and the counts.
+    void SetTransmitObserver(std::function<void(std::span<const std::uint8_t>)> observer) {
+        transmitObserver_ = std::move(observer);
+    }
     // Taken right after each transmission; the prompt rule compares against it. Empty until the first one.
     std::optional<MsTime> LastTransmissionTime() const { return lastTransmissionTime_; }
     // True when nothing was transmitted for more than `ms`, or nothing ever was.
@@ -114,4 +119,5 @@ private:
     std::uint16_t windowHigh_ = 0;
     bool lineControl_ = true;
     std::optional<MsTime> lastTransmissionTime_;
+    std::function<void(std::span<const std::uint8_t>)> transmitObserver_;
 };

@@ -75,6 +75,9 @@ void TReceiveDispatch::DispatchReceived() {
         const auto first = receiveBuffer_.begin() + static_cast<std::ptrdiff_t>(p);
         const std::vector<std::uint8_t> telegram(first, first + static_cast<std::ptrdiff_t>(headerLength + blockLength));
         Drop(p + headerLength + blockLength);
+        if (observer_) {
+            observer_(telegram);
+        }
         if (routed_) {
             routed_();
         }

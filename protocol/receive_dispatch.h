@@ -32,6 +32,8 @@ public:
     void SetParameterReplyHandler(TelegramHandler handler) { parameterReply_ = std::move(handler); }
     // Called once for every telegram routed, handled or not: the window flashes its LED.
     void SetTelegramRoutedHandler(std::function<void()> handler) { routed_ = std::move(handler); }
+    // Sees every checked telegram before it is routed, for the wire trace.
+    void SetTelegramObserver(TelegramHandler observer) { observer_ = std::move(observer); }
     // Told, once per failure, when a handler throws: the handler, the telegram's kind and source, and the
     // exception's text. The telegram then counts as handled and the dispatch goes on with the next one.
     // Must not throw.
@@ -65,6 +67,7 @@ private:
     TelegramHandler expanderReply_;
     TelegramHandler parameterReply_;
     std::function<void()> routed_;
+    TelegramHandler observer_;
     std::function<void(const QString&)> handlerError_;
 };
 

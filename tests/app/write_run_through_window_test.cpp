@@ -1,6 +1,6 @@
 #include "tests/app/main_form_rig.h"
 
-#include "app/program_port_backends.h"
+#include "ports/configured_port_backends.h"
 
 #include "common/cp1250.h"
 #include "simulator/simulator_port_backend.h"

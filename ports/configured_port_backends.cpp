@@ -1,4 +1,4 @@
-#include "app/program_port_backends.h"
+#include "ports/configured_port_backends.h"
 
 #include "serial/configured_port_path.h"
 #include "serial/qserialport_backend.h"

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+// What the command line asks for, after parsing: plain values, checked, with the defaults filled in.
+enum class CliCommand { Info, Write, StartUpdate };
+enum class CliSendingMode { Prompt, Pc };
+
+struct CliOptions {
+    CliCommand command = CliCommand::Info;
+    QString image;       // write
+    QStringList ports;   // at least one; more than one only for write
+    int device = 0;      // device list position: 0 the controller, 1-15 the expanders
+    int packetLength = 130;
+    CliSendingMode mode = CliSendingMode::Prompt;
+    bool verify = true;  // the controller's read-back
+    bool yes = false;    // start-update without asking
+    QString iniFile;
+    std::optional<QString> dialNumber;
+    std::optional<QString> password;
+    bool hangUp = false;
+    std::uint32_t stallTimeoutS = 30;
+    bool json = false;
+    QString traceFile;
+};
+
+// The process's exit codes, by the stage that ended the run.
+namespace exit_code {
+inline constexpr int kDone = 0;
+inline constexpr int kUsage = 2;
+inline constexpr int kPort = 3;
+inline constexpr int kNoAnswer = 4;
+inline constexpr int kDeviceRefused = 5;
+inline constexpr int kImageRefused = 6;
+inline constexpr int kVerificationIncomplete = 7;
+inline constexpr int kCancelled = 8;
+} // namespace exit_code
+
+struct CliParseResult {
+    std::optional<CliOptions> options; // nothing: print `text` and exit with `exitCode`
+    QString text;
+    int exitCode = exit_code::kUsage;
+};
+
+// Parses the arguments (the program name first). `programFolder` is where the window keeps its configuration
+// file, the default of --ini; the INI's sending mode and packet length are the defaults of --mode and
+// --packet-length, so window and command line behave alike.
+CliParseResult ParseCliArguments(const QStringList& arguments, const QString& programFolder);

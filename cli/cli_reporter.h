@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdio>
+#include <map>
+
+// What the command line tells its user, for people or for machines: a progress bar on a terminal, plain
+// lines in a pipe or a file, or one JSON object per event (start, progress, mismatch, message, done,
+// error) with --json. Every event names its port, since several may run at once.
+class TCliReporter {
+public:
+    enum class Style { Terminal, Plain, Json };
+
+    explicit TCliReporter(Style style, std::FILE* out = stdout);
+
+    void Start(const QString& port, const QJsonObject& what);
+    void Progress(const QString& port, int done, int total);
+    void Mismatch(const QString& port, const QString& position);
+    void Message(const QString& port, const QString& text);
+    // The run's end: exit code 0 is "done", any other "error".
+    void End(const QString& port, int exitCode, const QString& text, const QJsonObject& details = {});
+
+private:
+    struct Bar {
+        int done = 0;
+        int total = 0;
+        int lastTenth = -1;
+        QElapsedTimer since;
+    };
+    void Emit(const QJsonObject& event);
+    void Line(const QString& text);
+    void DrawBars();
+    QString BarOf(const QString& port, const Bar& bar) const;
+
+    Style style_;
+    std::FILE* out_;
+    std::map<QString, Bar> bars_;
+    bool barShown_ = false;
+};

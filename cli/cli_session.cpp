@@ -1,0 +1,351 @@
+#include "cli/cli_session.h"
+
+#include "access/access_texts.h"
+#include "modem/modem_texts.h"
+#include "serial/com_port_names.h"
+#include "serial/configured_port_path.h"
+#include "update/device_table.h"
+#include "update/firmware_image.h"
+#include "update/service_record.h"
+#include "update/update_texts.h"
+#include "update/write_estimate.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kSendTickMs = 350;
+constexpr int kModemTickMs = 500;
+constexpr int kStallCheckMs = 200;
+constexpr int kGaugeExtra = 4;
+
+const QString kAction[] = {QStringLiteral("info"), QStringLiteral("write"), QStringLiteral("start-update")};
+
+QString ActionOf(CliCommand command) { return kAction[static_cast<int>(command)]; }
+
+} // namespace
+
+TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFactory backends, TCliReporter& reporter,
+                         QString programFolder, QObject* parent)
+    : QObject(parent), options_(options), port_(std::move(port)), reporter_(reporter),
+      programFolder_(std::move(programFolder)), prompt_(options.password) {
+    TConsoleWindow::Listener listener;
+    listener.box = [this](BoxKind kind, const QString& text) { OnBox(kind, text); };
+    listener.status = [this](const QString& text) { OnStatus(text); };
+    listener.mainButtons = [this](bool on) { OnMainButtons(on); };
+    listener.logged = [this](const QString& text) { OnLogged(text); };
+    listener.progress = [this](int progress, int max) {
+        const int identification = DeviceAt(options_.device).identification == Identification::OneBlock ? 1 : 0;
+        if (max > kGaugeExtra) {
+            reporter_.Progress(port_, std::max(progress - identification, 0), max - kGaugeExtra);
+        }
+    };
+    listener.sendTick = [this](bool on) { on ? sendTick_.start() : sendTick_.stop(); };
+    listener.reopenPort = [this] {
+        if (modem_->LinkInUse()) {
+            engine_.SetSendWindow(0, 65535);
+        } else {
+            OpenDirectPort();
+        }
+    };
+    listener.receiveTelegrams = [this] {
+        engine_.SetReceiveHandler([this](TSerialPortDriver* s, const std::uint8_t* d, std::uint32_t n) {
+            dispatch_.TelegramReceiveData(s, d, n);
+        });
+    };
+    listener.writeRunning = [this] { return update_ && update_->WriteRunning(); };
+    listener.modemLinkInUse = [this] { return modem_ && modem_->LinkInUse(); };
+    window_ = std::make_unique<TConsoleWindow>(programFolder_, options_.device, options_.verify,
+                                               options_.mode == CliSendingMode::Pc, options_.yes, options_.image,
+                                               std::move(listener));
+
+    engine_.Driver().SetBackendFactory(std::move(backends));
+    const int com = ComNumberOf(port_);
+    engine_.Driver().SetPortName(com > 0 ? ComPortName(com) : port_);
+    engine_.SetTransmitObserver([this](auto telegram) { OnTransmitted(telegram); });
+    if (!options_.traceFile.isEmpty()) {
+        const QString file = options_.ports.size() > 1 ? options_.traceFile + QLatin1Char('.') + QString(port_).replace(QLatin1Char('/'), QLatin1Char('_'))
+                                                       : options_.traceFile;
+        trace_ = std::make_unique<TWireTrace>(file, engine_.Clock());
+        dispatch_.SetTelegramObserver([this](auto telegram) { trace_->Received(telegram); });
+    }
+
+    update_ = std::make_unique<TFirmwareUpdate>(engine_, *window_, *window_, options_.packetLength);
+    dispatch_.SetControllerReplyHandler([this](auto t) { update_->HandleControllerReply(t); });
+    dispatch_.SetExpanderReplyHandler([this](auto t) { update_->HandleExpanderReply(t); });
+    modem_ = std::make_unique<TModemLink>(engine_, *window_, *window_, options_.iniFile, kModemTickMs);
+    access_ = std::make_unique<TDeviceAccess>(engine_, *window_, *window_, prompt_, options_.iniFile,
+                                              [this] { modem_->Btn_OdpojModemClick(); });
+    modem_->SetLinkConnectedHandler([this] { access_->LinkConnected(); });
+    dispatch_.SetParameterReplyHandler([this](auto t) { access_->HandleParameterReply(t); });
+
+    sendTick_.setInterval(kSendTickMs);
+    connect(&sendTick_, &QTimer::timeout, this, [this] { engine_.SendStep(); });
+    modemTick_.setInterval(kModemTickMs);
+    connect(&modemTick_, &QTimer::timeout, this, [this] { modem_->Tmr_ModemTimer(); });
+    stallCheck_.setInterval(kStallCheckMs);
+    connect(&stallCheck_, &QTimer::timeout, this, &TCliSession::CheckStall);
+}
+
+TCliSession::~TCliSession() {
+    window_->SetTerminating();
+    sendTick_.stop();
+    modemTick_.stop();
+    stallCheck_.stop();
+}
+
+bool TCliSession::OpenPort(std::uint32_t baud) {
+    if (engine_.OpenPortAt(baud)) {
+        return true;
+    }
+    const QString path = ConfiguredSystemPortPath(options_.iniFile, engine_.Driver().PortName());
+    const QString reason = engine_.Driver().LastOpenErrorText();
+    End(exit_code::kPort, QStringLiteral("port %1 (%2) could not be opened%3")
+                              .arg(port_, path, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+    return false;
+}
+
+void TCliSession::OpenDirectPort() {
+    engine_.ClosePort();
+    if (!OpenPort(TKomunikace::kDirectBaud)) {
+        return;
+    }
+    dispatch_.SetDiscardFirstChunk();
+    engine_.SetSendWindow(0, 65535);
+    engine_.FlushPort(true, true);
+    window_->ReceiveTelegrams();
+}
+
+void TCliSession::Start() {
+    sinceStart_.start();
+    sinceProgress_.start();
+    QJsonObject what{{QStringLiteral("command"), ActionOf(options_.command)},
+                     {QStringLiteral("device"), DeviceAt(options_.device).name}};
+    if (options_.command == CliCommand::Write) {
+        what[QStringLiteral("image")] = options_.image;
+        const QFileInfo image(options_.image);
+        const TDeviceRow& device = DeviceAt(options_.device);
+        const std::uint32_t estimate =
+            EstimateWriteMs({static_cast<int>(image.size() / kPageSize), options_.packetLength,
+                             options_.verify && device.readBackApplies,
+                             device.identification == Identification::TextChain, TKomunikace::kDirectBaud});
+        what[QStringLiteral("estimate_s")] = static_cast<int>((estimate + 500) / 1000);
+    }
+    reporter_.Start(port_, what);
+    stallCheck_.start();
+
+    if (!options_.dialNumber) {
+        OpenDirectPort();
+        if (!Ended()) {
+            RunCommand();
+        }
+        return;
+    }
+    phase_ = Phase::Dialling;
+    window_->SetChecked(Control::Chk_SpojeniPresModem, true);
+    WriteIniValue(options_.iniFile, QStringLiteral("Modem"), QStringLiteral("Cislo"), TIniValueType::Text,
+                  *options_.dialNumber);
+    modemTick_.start();
+    modem_->Btn_VytocModemClick();
+    if (Ended()) {
+        return;
+    }
+    if (!modem_->ModemConnected()) {
+        End(exit_code::kPort, QStringLiteral("the modem did not connect: ") + window_->StatusText());
+        return;
+    }
+    phase_ = Phase::LoggingIn;
+}
+
+void TCliSession::RunCommand() {
+    phase_ = Phase::Running;
+    sinceProgress_.restart();
+    switch (options_.command) {
+    case CliCommand::Info:
+        update_->Btn_NactiInfoClick();
+        break;
+    case CliCommand::Write:
+        update_->Btn_SouborClick();
+        update_->Btn_ZapsatProgramClick();
+        break;
+    case CliCommand::StartUpdate:
+        if (!options_.yes) {
+            End(exit_code::kCancelled, QStringLiteral("start-update needs --yes in place of the confirmation"));
+            return;
+        }
+        update_->Btn_SpustitUpdateClick();
+        break;
+    }
+}
+
+void TCliSession::OnBox(BoxKind kind, const QString& text) {
+    if (Ended()) {
+        return;
+    }
+    if (text == update_texts::kWriteSucceeded || text == update_texts::kUpdateStarted) {
+        End(exit_code::kDone, text);
+        return;
+    }
+    if (text == update_texts::kSerialNumberTooShort) {
+        End(exit_code::kDeviceRefused, text);
+        return;
+    }
+    if (phase_ == Phase::Running && options_.command == CliCommand::Write && kind == BoxKind::Error &&
+        !update_->WriteRunning()) {
+        End(exit_code::kImageRefused, text);
+        return;
+    }
+    reporter_.Message(port_, text);
+}
+
+void TCliSession::OnStatus(const QString& text) {
+    if (Ended()) {
+        return;
+    }
+    reporter_.Message(port_, text);
+    if (phase_ == Phase::LoggingIn && text == access_texts::kBypassSet) {
+        RunCommand();
+    } else if (text == modem_texts::kDisconnected) {
+        End(phase_ == Phase::LoggingIn ? exit_code::kDeviceRefused : exit_code::kPort,
+            phase_ == Phase::LoggingIn ? QStringLiteral("the device refused the password; the modem hung up")
+                                       : QStringLiteral("the modem link was lost"));
+    }
+}
+
+void TCliSession::OnMainButtons(bool on) {
+    if (on && !Ended() && phase_ == Phase::Running && options_.command == CliCommand::Info) {
+        End(exit_code::kDone, QStringLiteral("identification read"));
+    }
+}
+
+void TCliSession::OnLogged(const QString& text) {
+    if (text.startsWith(update_texts::kLogWriteError)) {
+        ++mismatches_;
+        reporter_.Mismatch(port_, text.mid(update_texts::kLogWriteError.size()));
+    }
+}
+
+void TCliSession::OnTransmitted(std::span<const std::uint8_t> telegram) {
+    ++transmissions_;
+    if (std::ranges::equal(telegram, lastTransmitted_)) {
+        ++repetitions_;
+    }
+    lastTransmitted_.assign(telegram.begin(), telegram.end());
+    if (trace_) {
+        trace_->Sent(telegram);
+    }
+}
+
+QString TCliSession::ProgressSignature() const {
+    const TelegramBytes& awaited =
+        update_->Awaited().Awaits() ? update_->Awaited().request : access_->Awaited().request;
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(awaited.data()),
+                                          static_cast<qsizetype>(awaited.size()))
+                                   .toHex()) +
+           QString::number(window_->GaugeProgress()) + window_->StatusText();
+}
+
+QString TCliSession::AwaitedDescription() const {
+    const AwaitedReply& awaited = update_->Awaited().Awaits() ? update_->Awaited() : access_->Awaited();
+    if (!awaited.Awaits()) {
+        return QStringLiteral("nothing was sent");
+    }
+    return QStringLiteral("no answer from address %1 to %2")
+        .arg(awaited.device)
+        .arg(TWireTrace::Describe(awaited.request, true));
+}
+
+void TCliSession::CheckStall() {
+    if (Ended() || phase_ == Phase::Dialling) {
+        sinceProgress_.restart();
+        return;
+    }
+    const QString signature = ProgressSignature();
+    if (signature != lastSignature_) {
+        lastSignature_ = signature;
+        sinceProgress_.restart();
+        return;
+    }
+    if (sinceProgress_.elapsed() < static_cast<qint64>(options_.stallTimeoutS) * 1000) {
+        return;
+    }
+    const bool verifying = update_->Awaited().kind == AwaitedReply::Kind::ReadBack;
+    End(verifying ? exit_code::kVerificationIncomplete : exit_code::kNoAnswer,
+        QStringLiteral("no progress for %1 s: %2").arg(options_.stallTimeoutS).arg(AwaitedDescription()));
+}
+
+void TCliSession::Cancel() {
+    if (Ended()) {
+        return;
+    }
+    if (update_->WriteRunning()) {
+        update_->Btn_PrerusitClick();
+    }
+    End(exit_code::kCancelled, update_texts::kLogCancelled);
+}
+
+QJsonObject TCliSession::Identification() const {
+    QJsonObject labels;
+    const std::pair<InfoLabel, const char*> names[] = {{InfoLabel::Software, "software"},
+                                                       {InfoLabel::Hardware, "hardware"},
+                                                       {InfoLabel::IdZarizeni, "device_id"},
+                                                       {InfoLabel::VyrobniCislo, "serial_number"},
+                                                       {InfoLabel::DatumVyroby, "date_of_manufacture"}};
+    for (const auto& [label, name] : names) {
+        const QString text = window_->InfoLabelText(label);
+        if (!text.isEmpty()) {
+            labels[QString::fromLatin1(name)] = text;
+        }
+    }
+    return labels;
+}
+
+void TCliSession::End(int exitCode, const QString& text) {
+    if (Ended()) {
+        return;
+    }
+    exitCode_ = exitCode;
+    phase_ = Phase::Ended;
+    // A dial still waiting for its modem gives up at once.
+    window_->SetTerminating();
+    sendTick_.stop();
+    stallCheck_.stop();
+    if (update_->WriteRunning()) {
+        update_->Btn_PrerusitClick();
+    }
+    if (options_.hangUp && modem_->ModemConnected()) {
+        modem_->Btn_OdpojModemClick();
+    }
+    modemTick_.stop();
+
+    const QJsonObject identification = Identification();
+    ServiceRecord record;
+    record.action = ActionOf(options_.command);
+    record.port = port_;
+    record.device = DeviceAt(options_.device).name;
+    for (auto it = identification.begin(); it != identification.end(); ++it) {
+        record.identification << it.value().toString();
+    }
+    if (options_.command == CliCommand::Write) {
+        record.imagePath = options_.image;
+        record.packetLength = options_.packetLength;
+        record.verify = options_.verify && DeviceAt(options_.device).readBackApplies;
+        record.subPages = std::max(window_->GaugeMax() - kGaugeExtra, 0);
+        record.mismatches = mismatches_;
+    }
+    record.transmissions = transmissions_;
+    record.repetitions = repetitions_;
+    record.durationMs = sinceStart_.elapsed();
+    record.result = exitCode == exit_code::kDone ? QStringLiteral("done") : text;
+    AppendServiceRecord(programFolder_, record);
+
+    QJsonObject details = identification;
+    details[QStringLiteral("duration_ms")] = record.durationMs;
+    details[QStringLiteral("repetitions")] = repetitions_;
+    reporter_.End(port_, exitCode, text, details);
+    engine_.ClosePort();
+    emit Finished();
+}

@@ -1,0 +1,87 @@
+#include "cli/cli_options.h"
+
+#include "common/funkce.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CliParseResult Parse(const QStringList& arguments, const QString& folder) {
+    return ParseCliArguments(QStringList{QStringLiteral("kdt350update-cli")} + arguments, folder);
+}
+
+// Every way a command line can be wrong ends with the usage code and says what is wrong.
+TEST(CliOptions, BadCommandLinesAreRefusedWithTheUsageCode) {
+    QTemporaryDir dir;
+    const std::pair<QStringList, const char*> cases[] = {
+        {{}, "no command"},
+        {{"flash", "--port", "COM1"}, "unknown command: flash"},
+        {{"write", "--port", "COM1"}, "write needs an image file"},
+        {{"info"}, "--port is required"},
+        {{"info", "--port", "COM1", "--port", "COM2"}, "several --port only with write"},
+        {{"info", "--port", "COM1", "--device", "16"}, "--device must be 0-15"},
+        {{"info", "--port", "COM1", "--device", "x"}, "--device must be 0-15"},
+        {{"info", "--port", "COM1", "--packet-length", "64"}, "--packet-length must be 26, 52 or 130"},
+        {{"info", "--port", "COM1", "--mode", "fast"}, "--mode must be prompt or pc"},
+        {{"info", "--port", "COM1", "--stall-timeout", "0"}, "--stall-timeout must be"},
+        {{"info", "--port", "COM1", "--bogus"}, "bogus"},
+        {{"info", "extra", "--port", "COM1"}, "unexpected argument: extra"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const CliParseResult result = Parse(arguments, dir.path());
+        EXPECT_FALSE(result.options.has_value()) << message;
+        EXPECT_EQ(result.exitCode, exit_code::kUsage) << message;
+        EXPECT_TRUE(result.text.contains(QString::fromUtf8(message))) << result.text.toStdString();
+    }
+}
+
+// Without options the command line does what the window would with the same configuration file.
+TEST(CliOptions, DefaultsComeFromTheWindowsConfiguration) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("KDT350Update.ini"));
+    WriteIniValue(ini, "Komunikace", "DelkaPaketu", TIniValueType::Integer, 52);
+    WriteIniValue(ini, "Program", "Cekej na vyzvu", TIniValueType::Integer, 1);
+    const CliParseResult result = Parse({"write", "fw.enc", "--port", "simulator", "--port", "COM3"}, dir.path());
+    ASSERT_TRUE(result.options) << result.text.toStdString();
+    const CliOptions& o = *result.options;
+    EXPECT_EQ(o.command, CliCommand::Write);
+    EXPECT_EQ(o.image, QStringLiteral("fw.enc"));
+    EXPECT_EQ(o.ports, (QStringList{"simulator", "COM3"}));
+    EXPECT_EQ(o.iniFile, ini);
+    EXPECT_EQ(o.packetLength, 52);
+    EXPECT_EQ(o.mode, CliSendingMode::Pc);
+    EXPECT_TRUE(o.verify);
+    EXPECT_EQ(o.stallTimeoutS, 30u);
+
+    const CliParseResult given = Parse({"start-update", "--port", "COM1", "--device", "3", "--yes", "--no-verify",
+                                        "--mode", "prompt", "--packet-length", "26", "--dial", "0601", "--password",
+                                        "pw", "--hangup", "--json", "--trace", "t.txt", "--stall-timeout", "5"},
+                                       dir.path());
+    ASSERT_TRUE(given.options) << given.text.toStdString();
+    EXPECT_EQ(given.options->device, 3);
+    EXPECT_TRUE(given.options->yes);
+    EXPECT_FALSE(given.options->verify);
+    EXPECT_EQ(given.options->mode, CliSendingMode::Prompt);
+    EXPECT_EQ(given.options->packetLength, 26);
+    EXPECT_EQ(given.options->dialNumber, QStringLiteral("0601"));
+    EXPECT_EQ(given.options->password, QStringLiteral("pw"));
+    EXPECT_TRUE(given.options->hangUp);
+    EXPECT_TRUE(given.options->json);
+    EXPECT_EQ(given.options->traceFile, QStringLiteral("t.txt"));
+    EXPECT_EQ(given.options->stallTimeoutS, 5u);
+}
+
+TEST(CliOptions, HelpListsEveryOptionAnExamplePerCommandAndTheExitCodes) {
+    const CliParseResult result = Parse({"--help"}, QString());
+    EXPECT_EQ(result.exitCode, exit_code::kDone);
+    for (const char* word : {"--port", "--device", "--packet-length", "--mode", "--no-verify", "--yes", "--ini",
+                             "--dial", "--password", "--hangup", "--stall-timeout", "--json", "--trace",
+                             "kdt350update-cli info", "kdt350update-cli write", "kdt350update-cli start-update",
+                             "6 image refused", "8 cancelled"}) {
+        EXPECT_TRUE(result.text.contains(QString::fromLatin1(word))) << word;
+    }
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+#include "cli/cli_session.h"
+
+#include "common/cp1250.h"
+#include "protocol/wire_trace.h"
+#include "serial/recording_port_backend.h"
+#include "simulator/simulator_port_backend.h"
+#include "tests/support/qt_app.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+// Sessions of the command line in this process against the simulated family (instant line, real time),
+// their JSON events captured.
+class CliRig : public ::testing::Test {
+protected:
+    CliRig() { EnsureQtApp(); }
+    ~CliRig() override { std::fclose(events); }
+
+    CliOptions Options(QStringList arguments) {
+        arguments.prepend(QStringLiteral("kdt350update-cli"));
+        arguments << QStringLiteral("--ini") << dir.filePath(QStringLiteral("KDT350Update.ini"));
+        const CliParseResult parsed = ParseCliArguments(arguments, dir.path());
+        EXPECT_TRUE(parsed.options) << parsed.text.toStdString();
+        return parsed.options.value_or(CliOptions{});
+    }
+    QString Image(int pages) {
+        QByteArray bytes(pages * 256, 0);
+        for (int i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<char>(i * 11 + i / 256);
+        }
+        const QString path = dir.filePath(QStringLiteral("fw.enc"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+    PortBackendFactory Simulator() { return SimulatorPortFactory(family, false, LinePacing::Instant); }
+
+    // Runs the sessions to their ends; every one must end within the deadline.
+    void Run(const std::vector<TCliSession*>& sessions) {
+        for (TCliSession* s : sessions) {
+            s->Start();
+        }
+        ASSERT_TRUE(WaitUntil([&] { return std::ranges::all_of(sessions, [](auto* s) { return s->Ended(); }); },
+                              std::chrono::seconds(60)));
+    }
+    int RunOne(const CliOptions& options, PortBackendFactory ports, const QString& port = QStringLiteral("COM1")) {
+        TCliSession session(options, port, std::move(ports), reporter, dir.path());
+        Run({&session});
+        return session.ExitCode();
+    }
+    std::vector<QJsonObject> Events() {
+        std::fflush(events);
+        std::rewind(events);
+        std::vector<QJsonObject> parsed;
+        char line[65536];
+        while (std::fgets(line, sizeof line, events)) {
+            const QJsonDocument document = QJsonDocument::fromJson(QByteArray(line));
+            EXPECT_TRUE(document.isObject()) << line;
+            parsed.push_back(document.object());
+        }
+        return parsed;
+    }
+    QByteArray File(const char* name) const {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    std::FILE* events = std::tmpfile();
+    TCliReporter reporter{TCliReporter::Style::Json, events};
+    std::shared_ptr<SimulatedDeviceFamily> family = std::make_shared<SimulatedDeviceFamily>();
+};
+
+TEST_F(CliRig, AWriteToTheControllerEndsExactWithItsEventsLogAndServiceRecord) {
+    const QString image = Image(1);
+    EXPECT_EQ(RunOne(Options({"write", image, "--port", "COM1", "--mode", "pc"}), Simulator()), exit_code::kDone);
+
+    const QByteArray written = File("fw.enc");
+    const auto area = family->Controller().Firmware().Bytes();
+    ASSERT_GE(area.size(), static_cast<std::size_t>(written.size()));
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), area.begin(),
+                           [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+
+    const std::vector<QJsonObject> events = Events();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front()[QStringLiteral("event")], QStringLiteral("start"));
+    EXPECT_EQ(events.front()[QStringLiteral("command")], QStringLiteral("write"));
+    EXPECT_GT(events.front()[QStringLiteral("estimate_s")].toInt(), 0);
+    EXPECT_EQ(events.back()[QStringLiteral("event")], QStringLiteral("done"));
+    EXPECT_EQ(events.back()[QStringLiteral("exit")], 0);
+    EXPECT_EQ(events.back()[QStringLiteral("software")], QStringLiteral("KDT350 SW 3.41"));
+    int lastDone = -1;
+    for (const QJsonObject& e : events) {
+        if (e[QStringLiteral("event")] == QStringLiteral("progress")) {
+            EXPECT_GE(e[QStringLiteral("done")].toInt(), lastDone) << "progress went backwards";
+            lastDone = e[QStringLiteral("done")].toInt();
+            EXPECT_EQ(e[QStringLiteral("total")], 4);
+        }
+    }
+    EXPECT_EQ(lastDone, 4);
+
+    EXPECT_TRUE(File("KDT350Update.log").contains(UnicodeToCp1250(QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"))));
+    const QJsonObject record = QJsonDocument::fromJson(File("KDT350Update.service.jsonl").trimmed()).object();
+    EXPECT_EQ(record[QStringLiteral("action")], QStringLiteral("write"));
+    EXPECT_EQ(record[QStringLiteral("result")], QStringLiteral("done"));
+    EXPECT_EQ(record[QStringLiteral("image")], QStringLiteral("fw.enc"));
+    EXPECT_EQ(record[QStringLiteral("image_size")], 256);
+    EXPECT_EQ(record[QStringLiteral("image_sha256")].toString().size(), 64);
+    EXPECT_EQ(record[QStringLiteral("sub_pages")], 4);
+    EXPECT_EQ(record[QStringLiteral("verify")], true);
+    EXPECT_EQ(record[QStringLiteral("mismatches")], 0);
+    EXPECT_GE(record[QStringLiteral("transmissions")].toInt(), 9) << "identification and four writes and reads";
+    EXPECT_EQ(record[QStringLiteral("identification")].toArray().size(), 3);
+}
+
+TEST_F(CliRig, InfoAndUpdateStartOfAnExpander) {
+    EXPECT_EQ(RunOne(Options({"info", "--port", "COM1", "--device", "1", "--mode", "pc"}), Simulator()),
+              exit_code::kDone);
+    EXPECT_EQ(Events().back()[QStringLiteral("date_of_manufacture")].toString().isEmpty(), false);
+    EXPECT_EQ(RunOne(Options({"start-update", "--port", "COM1", "--device", "1", "--mode", "pc", "--yes"}),
+                     Simulator()),
+              exit_code::kDone);
+    EXPECT_EQ(Events().back()[QStringLiteral("text")], QStringLiteral("Update programu spuštěn"));
+    EXPECT_EQ(File("KDT350Update.service.jsonl").count('\n'), 2);
+}
+
+// Every exit code from the case that causes it.
+TEST_F(CliRig, EachFailureEndsWithItsExitCode) {
+    const auto refusing = [](const QString&) -> std::unique_ptr<PortBackend> {
+        auto line = std::make_shared<RecordedPortLine>();
+        line->refuseOpenWith = PortOpenError::NoSuchDevice;
+        return std::make_unique<RecordingPortBackend>(line);
+    };
+    EXPECT_EQ(RunOne(Options({"info", "--port", "COM1"}), refusing), exit_code::kPort);
+    EXPECT_TRUE(Events().back()[QStringLiteral("text")].toString().startsWith(QStringLiteral("port COM1")));
+
+    EXPECT_EQ(RunOne(Options({"write", dir.filePath("missing.enc"), "--port", "COM1"}), Simulator()),
+              exit_code::kImageRefused);
+    EXPECT_EQ(Events().back()[QStringLiteral("text")], QStringLiteral("Zdrojový soubor neexistuje!"));
+
+    // Expander 5 is not there: nothing ever answers, and the message names what was asked.
+    EXPECT_EQ(RunOne(Options({"info", "--port", "COM1", "--device", "5", "--mode", "pc", "--stall-timeout", "1"}),
+                     Simulator()),
+              exit_code::kNoAnswer);
+    const QString stalled = Events().back()[QStringLiteral("text")].toString();
+    EXPECT_TRUE(stalled.contains(QStringLiteral("no answer from address 36"))) << stalled.toStdString();
+    EXPECT_TRUE(stalled.contains(QStringLiteral("address 0x400000"))) << stalled.toStdString();
+
+    FamilyConfig shortSerial;
+    shortSerial.expanders[0].serialNumberText = "SN-12";
+    family = std::make_shared<SimulatedDeviceFamily>(shortSerial);
+    EXPECT_EQ(RunOne(Options({"start-update", "--port", "COM1", "--device", "1", "--mode", "pc", "--yes"}),
+                     Simulator()),
+              exit_code::kDeviceRefused);
+}
+
+TEST_F(CliRig, ACancelledWriteIsLoggedAsTheWindowsCancel) {
+    TCliSession session(Options({"write", Image(3), "--port", "COM1", "--mode", "pc"}), "COM1", Simulator(), reporter,
+                        dir.path());
+    session.Start();
+    ASSERT_TRUE(WaitUntil([&] { return family->Controller().Firmware().UsedLength() > 0; }, std::chrono::seconds(20)));
+    session.Cancel();
+    EXPECT_EQ(session.ExitCode(), exit_code::kCancelled);
+    EXPECT_TRUE(File("KDT350Update.log").contains(UnicodeToCp1250(QStringLiteral("Zápis programu do regulátoru přerušen uživatelem"))));
+    EXPECT_EQ(Events().back()[QStringLiteral("exit")], exit_code::kCancelled);
+}
+
+// A rack of lines: one port fails, the other still completes.
+TEST_F(CliRig, TwoPortsAtOnceOneFailing) {
+    const CliOptions options = Options({"write", Image(1), "--port", "COM1", "--port", "COM2", "--mode", "pc"});
+    const PortBackendFactory simulator = Simulator();
+    const auto ports = [&](const QString& name) -> std::unique_ptr<PortBackend> {
+        if (name.endsWith(QStringLiteral("COM2"))) {
+            auto line = std::make_shared<RecordedPortLine>();
+            line->refuseOpenWith = PortOpenError::Busy;
+            return std::make_unique<RecordingPortBackend>(line);
+        }
+        return simulator(name);
+    };
+    TCliSession first(options, "COM1", ports, reporter, dir.path());
+    TCliSession second(options, "COM2", ports, reporter, dir.path());
+    Run({&first, &second});
+    EXPECT_EQ(first.ExitCode(), exit_code::kDone);
+    EXPECT_EQ(second.ExitCode(), exit_code::kPort);
+    EXPECT_EQ(File("KDT350Update.service.jsonl").count('\n'), 2);
+}
+
+// The trace of a login never shows the password, nor the check byte summed over it.
+TEST(WireTrace, DecodesTelegramsAndHidesThePassword) {
+    const TelegramBytes read =
+        BuildMemoryTelegram(0x20, wire::kPcMemoryAddress, false, wire::kGroupMemory, 0x400003, 72);
+    const QString readLine = TWireTrace::Describe(read, true);
+    EXPECT_TRUE(readLine.startsWith(QStringLiteral("[A6 20 F0 5A 03 "))) << readLine.toStdString();
+    EXPECT_TRUE(readLine.endsWith(
+        QStringLiteral("] memory 0xF0->0x20 group 0x50 address 0x400003 n 72 data 0 read kind 2")))
+        << readLine.toStdString();
+    const std::vector<std::uint8_t> password{'K', 'D', 'T', '3', '5', '0', 'M', 'D'};
+    const TelegramBytes login =
+        BuildParameterTelegram(wire::kModemLinkAddress, wire::kPcParameterAddress, true, 2, 0, password);
+    const QString line = TWireTrace::Describe(login, true);
+    EXPECT_FALSE(line.contains(QStringLiteral("4B 44"))) << line.toStdString();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("[A5 14 3F 0A")));
+    EXPECT_TRUE(line.contains(QStringLiteral("** ** ** ** ** ** ** ** **]")));
+    EXPECT_TRUE(line.endsWith(QStringLiteral("access 2 address 0x0000 e 8 data 8 write ********")));
+}
+
+} // namespace

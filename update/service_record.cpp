@@ -1,0 +1,58 @@
+#include "update/service_record.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+QString Sha256Of(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+} // namespace
+
+QJsonObject ServiceRecordJson(const ServiceRecord& r, const QString& timeStamp) {
+    QJsonObject o{
+        {QStringLiteral("time"), timeStamp},
+        {QStringLiteral("action"), r.action},
+        {QStringLiteral("port"), r.port},
+        {QStringLiteral("device"), r.device},
+        {QStringLiteral("identification"), QJsonArray::fromStringList(r.identification)},
+        {QStringLiteral("result"), r.result},
+        {QStringLiteral("duration_ms"), r.durationMs},
+        {QStringLiteral("transmissions"), r.transmissions},
+        {QStringLiteral("repetitions"), r.repetitions},
+    };
+    if (!r.imagePath.isEmpty()) {
+        const QFileInfo image(r.imagePath);
+        o[QStringLiteral("image")] = image.fileName();
+        o[QStringLiteral("image_size")] = image.size();
+        o[QStringLiteral("image_sha256")] = Sha256Of(r.imagePath);
+        o[QStringLiteral("packet_length")] = r.packetLength;
+        o[QStringLiteral("verify")] = r.verify;
+        o[QStringLiteral("sub_pages")] = r.subPages;
+        o[QStringLiteral("mismatches")] = r.mismatches;
+    }
+    return o;
+}
+
+bool AppendServiceRecord(const QString& programFolder, const ServiceRecord& record) {
+    QFile file(QDir(programFolder).filePath(QString::fromLatin1(kServiceRecordFileName)));
+    if (!file.open(QIODevice::Append)) {
+        return false;
+    }
+    const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
+    const QByteArray line = QJsonDocument(ServiceRecordJson(record, now)).toJson(QJsonDocument::Compact) + '\n';
+    return file.write(line) == line.size();
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+// How long a write run should take on a clean line, from what is known before it starts. Each exchange
+// (a request and its reply) waits for the next send step: the 350 ms tick, or in "Dle výzvy" a prompt,
+// taken to come as often; an exchange longer on the wire than a tick takes as many ticks as it spans.
+struct WriteEstimateInput {
+    int imagePages = 0;
+    int packetLength = 130;
+    bool verify = false;       // the controller's read-back: a second exchange per sub-page
+    bool expander = false;     // five identification texts instead of one block
+    std::uint32_t lineBaud = 4800;
+};
+
+std::uint32_t EstimateWriteMs(const WriteEstimateInput& input);
