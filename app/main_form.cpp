@@ -11,6 +11,7 @@
 #include "serial/configured_port_path.h"
 #include "update/device_table.h"
 #include "update/page_layout.h"
+#include "update/write_estimate.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -301,7 +302,24 @@ void TMainForm::Btn_SouborClick() {
     DelegateToUpdate(&TFirmwareUpdate::Btn_SouborClick);
 }
 void TMainForm::Btn_ZapsatProgramClick() {
-    DelegateToUpdate(&TFirmwareUpdate::Btn_ZapsatProgramClick);
+    RunHandler([this] {
+        update_->Btn_ZapsatProgramClick();
+        if (update_->WriteRunning()) {
+            LogWriteEstimate();
+        }
+    });
+}
+
+// What the operator may expect, next to the run's start in the log, so a run that takes far longer stands
+// out.
+void TMainForm::LogWriteEstimate() {
+    const TDeviceRow& device = DeviceAt(DevicePosition());
+    const std::uint32_t connectSpeed = modem_->ModemConnected() ? modem_->ModemConnectSpeed() : 0;
+    const std::uint32_t ms = EstimateWriteMs({static_cast<int>(update_->PageList().size()) - 1, packetLength_,
+                                              device.readBackApplies && ui_.Chk_VerifikujZapis->isChecked(),
+                                              device.identification == Identification::TextChain,
+                                              connectSpeed > 0 ? connectSpeed : baudRate_});
+    Log(main_texts::kLogWriteEstimate.arg((ms + 500) / 1000));
 }
 void TMainForm::Btn_PrerusitClick() {
     DelegateToUpdate(&TFirmwareUpdate::Btn_PrerusitClick);

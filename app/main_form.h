@@ -130,6 +130,7 @@ private:
     void Release();
     void TelegramReceiveData(TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size);
     void ReportPortFailure();
+    void LogWriteEstimate();
     void ApplyUpdateStartState();
     void DelegateToUpdate(void (TFirmwareUpdate::*handler)());
     void DelegateToModem(void (TModemLink::*handler)());

@@ -47,6 +47,8 @@ inline const QString kDatumVyrobyCaption = QStringLiteral("Datum výroby:");
 
 // Port and run.
 inline const QString kClosedDuringWrite = QStringLiteral("Během zápisu ukončen program");
+// "%1" whole seconds.
+inline const QString kLogWriteEstimate = QStringLiteral("Předpokládaná doba zápisu: %1 s");
 
 // Why a port did not open, in status panel 0: "%1" the port, "%2" the device path behind it.
 inline const QString kPortMissing = QStringLiteral("%1 (%2) neexistuje");

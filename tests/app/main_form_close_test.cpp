@@ -55,10 +55,13 @@ TEST_F(CloseRig, ClosingDuringAWriteRunLogsIt) {
     form->close();
 
     const QList<QByteArray> lines = Bytes(LogPath()).split('\n');
-    ASSERT_EQ(lines.size(), 3) << "two lines, each ended by CR LF";
+    ASSERT_EQ(lines.size(), 4) << "three lines, each ended by CR LF";
     EXPECT_TRUE(
         lines[0].endsWith(UnicodeToCp1250(QStringLiteral(" Zahájen zápis programu do regulátoru\r"))));
-    EXPECT_TRUE(lines[1].endsWith(UnicodeToCp1250(QStringLiteral(" Během zápisu ukončen program\r"))));
+    // One page and the parity page, verified: the identification and eight exchanges of a tick each.
+    EXPECT_TRUE(lines[1].endsWith(UnicodeToCp1250(QStringLiteral(" Předpokládaná doba zápisu: 3 s\r"))))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(UnicodeToCp1250(QStringLiteral(" Během zápisu ukončen program\r"))));
 }
 
 // Nothing may tick into, wait on or receive through an engine being released.
