@@ -119,8 +119,6 @@ void TMainForm::FormCreate() {
 
     ui_.Gau_Prubeh->hide();
     ui_.Label2->hide();
-    // Until the modem settings dialog is built its button would do nothing.
-    ui_.Btn_NastaveniModemu->hide();
     ClearInfoLabels();
 
     ui_.Cmb_Zarizeni->clear();
@@ -499,12 +497,21 @@ void TMainForm::SetMainButtons(bool on) {
     }
     updateStartWanted_ = on;
     ApplyUpdateStartState();
+    ApplyModemSettingsState();
 }
 
 void TMainForm::SetWriteMode(bool on) {
     ui_.Btn_ZapsatProgram->setEnabled(!on);
     ui_.Btn_Prerusit->setEnabled(on);
     ui_.Gau_Prubeh->setVisible(on);
+    ApplyModemSettingsState();
+}
+
+// A run switches to write mode once it is accepted and gives the main buttons back when it ends; a run that
+// is cancelled leaves write mode. The modem settings wait for it: their write enable, put at the head of the
+// queue, would go out between two sub-pages.
+void TMainForm::ApplyModemSettingsState() {
+    ui_.Btn_NastaveniModemu->setEnabled(!WriteRunning());
 }
 
 void TMainForm::ClearInfoLabels() {

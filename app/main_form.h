@@ -134,6 +134,7 @@ private:
     void TelegramReceiveData(TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size);
     void ReportPortFailure();
     void ApplyUpdateStartState();
+    void ApplyModemSettingsState();
     void DelegateToUpdate(void (TFirmwareUpdate::*handler)());
     void DelegateToModem(void (TModemLink::*handler)());
     QWidget* WidgetOf(Control control) const;
