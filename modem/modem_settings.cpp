@@ -95,12 +95,12 @@ void TModemSettings::Btn_NastaveniModemuClick() {
 void TModemSettings::QueueRead(int entry) {
     const std::uint8_t access = AccessBitsOf(entry);
     engine_.QueueParameterTelegram(wire::kPcParameterAddress, wire::kModemLinkAddress, false, access, entry);
-    awaited_ = {AwaitedReply::Kind::Text,
-                wire::kModemLinkAddress,
-                0,
-                access,
-                FindParameterEntry(wire::kModemLinkAddress, entry)->address,
-                engine_.Queue().back()};
+    Await(AwaitedReply::Kind::Text, access, entry);
+}
+
+void TModemSettings::Await(AwaitedReply::Kind kind, std::uint8_t access, int entry) {
+    const std::uint16_t address = FindParameterEntry(wire::kModemLinkAddress, entry)->address;
+    awaited_ = {kind, wire::kModemLinkAddress, 0, access, address, engine_.Queue().back()};
     awaitedEntry_ = entry;
 }
 
@@ -164,13 +164,12 @@ void TModemSettings::TakeReply(std::span<const std::uint8_t> data) {
         ValidateATRecord(device_.command2Record);
         ReadChainEnded();
         break;
-    default:
-        break;
     }
 }
 
 void TModemSettings::ReadChainEnded() {
     deviceRead_ = true;
+    // The tick the chain borrowed goes back to the sending mode: off in "Dle výzvy", on in "Dle PC".
     control_.ApplySendingMode();
     control_.PostModemSettingsMessage();
 }
@@ -272,13 +271,7 @@ void TModemSettings::QueueNextWrite() {
     }
     engine_.QueueParameterTelegram(wire::kPcParameterAddress, wire::kModemLinkAddress, true, kAccessSettings,
                                    write.entry);
-    awaited_ = {AwaitedReply::Kind::Confirmation,
-                wire::kModemLinkAddress,
-                0,
-                kAccessSettings,
-                FindParameterEntry(wire::kModemLinkAddress, write.entry)->address,
-                engine_.Queue().back()};
-    awaitedEntry_ = write.entry;
+    Await(AwaitedReply::Kind::Confirmation, kAccessSettings, write.entry);
 }
 
 void TModemSettings::WriteConfirmed() {

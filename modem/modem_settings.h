@@ -75,6 +75,8 @@ private:
     };
 
     void QueueRead(int entry);
+    // The reply that answers the telegram just queued for this entry.
+    void Await(AwaitedReply::Kind kind, std::uint8_t access, int entry);
     void TakeReply(std::span<const std::uint8_t> data);
     void ReadChainEnded();
     ModemSettingsValues Shown() const;
