@@ -197,13 +197,17 @@ void TDeviceAccess::OnStatusReply(const ParameterTelegramView& reply) {
     } else if (writeEnableRequested_) {
         window_.SetStatusText(access_texts::kEnablingWrite);
     }
-    if ((status_ & kWriteEnableBit) == 0 && writeDisableRequested_) {
+    const bool withdrawn = (status_ & kWriteEnableBit) == 0 && writeDisableRequested_;
+    if (withdrawn) {
         window_.SetStatusText(access_texts::kWriteWithdrawn);
         writeDisableRequested_ = false;
         acknowledgeNow = true;
     }
     if (acknowledgeNow) {
         Acknowledge();
+    }
+    if (withdrawn && writeAccessClosed_) {
+        writeAccessClosed_();
     }
 }
 

@@ -35,6 +35,10 @@ public:
     // Every telegram from the modem-link unit, as the receive dispatch routes it.
     void HandleParameterReply(std::span<const std::uint8_t> telegram);
     void SetModemSettingsHandler(ModemSettingsReply handler) { modemSettings_ = std::move(handler); }
+    // Told when the device has reported write access withdrawn ("Zápis zrušen").
+    void SetWriteAccessClosedHandler(std::function<void()> handler) {
+        writeAccessClosed_ = std::move(handler);
+    }
 
     // Asks the device for write enable ahead of everything queued, so it goes out before the writes it
     // unlocks.
@@ -68,6 +72,7 @@ private:
     const QString iniFile_;
     const std::function<void()> hangUp_;
     ModemSettingsReply modemSettings_;
+    std::function<void()> writeAccessClosed_;
 
     AwaitedReply awaited_;
     QString password_;

@@ -2,11 +2,13 @@
 
 #include "access/password_prompt.h"
 #include "common/main_window_interface.h"
+#include "modem/modem_settings_prompt.h"
 
 #include <QString>
 
-// Every modal box, the file dialog and the password dialog of the main window go through here, so the window's logic can run
-// where nobody answers a box: tests hand in a recorder, the program the Qt dialogs.
+// Every modal box, the file dialog, the password and the modem settings dialog of the main window go through
+// here, so the window's logic can run where nobody answers a box: tests hand in a recorder, the program the
+// Qt dialogs.
 class DialogPresenter {
 public:
     virtual ~DialogPresenter() = default;
@@ -25,4 +27,6 @@ public:
 
     // The password dialog, made once and shown again for every attempt of a login.
     virtual PasswordPrompt& PasswordDialog() = 0;
+    // The modem settings dialog, made afresh for every showing; its error boxes are this presenter's.
+    virtual ModemSettingsPrompt& ModemSettingsDialog() = 0;
 };

@@ -14,6 +14,7 @@
 #include "update/write_estimate.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QScreen>
 
@@ -24,6 +25,8 @@ namespace {
 constexpr std::uint16_t kSendTimerIntervalMs = 350;
 constexpr std::uint16_t kModemTimerIntervalMs = 500;
 const QString kImageSuffix = QStringLiteral("enc");
+// The window's own message that opens the modem settings dialog.
+constexpr auto kModemSettingsMessage = static_cast<QEvent::Type>(1424);
 
 QString WithTrailingSeparator(const QString& folder) {
     const QString absolute = QDir(folder).absolutePath();
@@ -76,6 +79,7 @@ void TMainForm::ConnectControls() {
     connect(ui_.Chk_SpojeniPresModem, &QCheckBox::clicked, this, &TMainForm::Chk_SpojeniPresModemClick);
     connect(ui_.Btn_VytocModem, &QPushButton::clicked, this, &TMainForm::Btn_VytocModemClick);
     connect(ui_.Btn_OdpojModem, &QPushButton::clicked, this, &TMainForm::Btn_OdpojModemClick);
+    connect(ui_.Btn_NastaveniModemu, &QPushButton::clicked, this, &TMainForm::Btn_NastaveniModemuClick);
     connect(ui_.Led_Prijem, &TLedIndicator::OnTimer, this, &TMainForm::Led_PrijemTimer);
     connect(ui_.Btn_Soubor, &QPushButton::clicked, this, &TMainForm::Btn_SouborClick);
     connect(ui_.Btn_ZapsatProgram, &QPushButton::clicked, this, &TMainForm::Btn_ZapsatProgramClick);
@@ -116,8 +120,6 @@ void TMainForm::FormCreate() {
 
     ui_.Gau_Prubeh->hide();
     ui_.Label2->hide();
-    // Until the modem settings dialog is built its button would do nothing.
-    ui_.Btn_NastaveniModemu->hide();
     ClearInfoLabels();
 
     ui_.Cmb_Zarizeni->clear();
@@ -185,7 +187,18 @@ void TMainForm::CreateEngine() {
     modem_ = std::make_unique<TModemLink>(*engine_, *this, *this, IniFilePath(), kModemTimerIntervalMs);
     access_ = std::make_unique<TDeviceAccess>(*engine_, *this, *this, dialogs_.PasswordDialog(), IniFilePath(),
                                               [this] { modem_->Btn_OdpojModemClick(); });
-    modem_->SetLinkConnectedHandler([this] { access_->LinkConnected(); });
+    settings_ = std::make_unique<TModemSettings>(
+        *engine_, *this, *this, dialogs_.ModemSettingsDialog(), IniFilePath(),
+        [this] { return modem_->ModemConnected(); },
+        TModemSettings::WriteAccess{[this] { access_->RequestWriteEnable(); },
+                                    [this] { access_->CloseWriteAccess(); }});
+    modem_->SetLinkConnectedHandler([this] {
+        access_->LinkConnected();
+        settings_->LinkConnected();
+    });
+    access_->SetModemSettingsHandler(
+        [this](const ParameterTelegramView& reply) { settings_->HandleParameterReply(reply); });
+    access_->SetWriteAccessClosedHandler([this] { settings_->WriteAccessClosed(); });
     dispatch_->SetParameterReplyHandler([this](auto telegram) { access_->HandleParameterReply(telegram); });
 }
 
@@ -269,6 +282,25 @@ void TMainForm::Btn_VytocModemClick() {
 }
 void TMainForm::Btn_OdpojModemClick() {
     DelegateToModem(&TModemLink::Btn_OdpojModemClick);
+}
+
+void TMainForm::Btn_NastaveniModemuClick() {
+    RunHandler([this] { settings_->Btn_NastaveniModemuClick(); });
+}
+
+void TMainForm::PostModemSettingsMessage() {
+    QCoreApplication::postEvent(this, new QEvent(kModemSettingsMessage));
+}
+
+bool TMainForm::event(QEvent* event) {
+    if (event->type() != kModemSettingsMessage) {
+        return QWidget::event(event);
+    }
+    // Posted before the close, it may still arrive; the dialog has nothing to open for then.
+    if (!terminating_) {
+        RunHandler([this] { settings_->HandleModemSettingsMessage(); });
+    }
+    return true;
 }
 
 // Like the send tick, a tick handed over just before the close still arrives.
@@ -392,6 +424,7 @@ void TMainForm::StopTimersAndTerminate() {
 
 void TMainForm::Release() {
     released_ = true;
+    settings_.reset();
     access_.reset();
     modem_.reset();
     update_.reset();
@@ -490,12 +523,21 @@ void TMainForm::SetMainButtons(bool on) {
     }
     updateStartWanted_ = on;
     ApplyUpdateStartState();
+    ApplyModemSettingsState();
 }
 
 void TMainForm::SetWriteMode(bool on) {
     ui_.Btn_ZapsatProgram->setEnabled(!on);
     ui_.Btn_Prerusit->setEnabled(on);
     ui_.Gau_Prubeh->setVisible(on);
+    ApplyModemSettingsState();
+}
+
+// A run switches to write mode once it is accepted and gives the main buttons back when it ends; a run that
+// is cancelled leaves write mode. The modem settings wait for it: their write enable, put at the head of the
+// queue, would go out between two sub-pages.
+void TMainForm::ApplyModemSettingsState() {
+    ui_.Btn_NastaveniModemu->setEnabled(!WriteRunning());
 }
 
 void TMainForm::ClearInfoLabels() {

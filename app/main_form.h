@@ -6,13 +6,14 @@
 #include "app/main_form_controls.h"
 #include "common/main_window_interface.h"
 #include "common/program_control.h"
+#include "modem/modem_link.h"
+#include "modem/modem_settings.h"
 #include "protocol/komunikace.h"
 #include "protocol/receive_dispatch.h"
 #include "protocol/wire_trace.h"
 #include "serial/millisecond_clock.h"
 #include "serial/port_backend.h"
 #include "serial/threaded_timer.h"
-#include "modem/modem_link.h"
 #include "update/firmware_update.h"
 
 #include <QString>
@@ -28,9 +29,9 @@
 // operator's view (MainWindowInterface) and as the program around them (ProgramControl).
 //
 // The configuration file KDT350Update.ini and the operation log KDT350Update.log lie in the program folder
-// given at construction. The subsystem objects (firmware update now; device access and modem link as they
-// come) are made in FormCreate once the engine exists, receive their telegrams from the dispatch, and are
-// entered only through the window's event handlers, which wrap every call in RunHandler.
+// given at construction. The subsystem objects (firmware update, modem link, device access, modem settings)
+// are made in FormCreate once the engine exists, receive their telegrams from the dispatch, and are entered
+// only through the window's event handlers, which wrap every call in RunHandler.
 class TMainForm final : public QWidget, public MainWindowInterface, public ProgramControl {
     Q_OBJECT
 
@@ -77,6 +78,7 @@ public:
     bool SendTimerEnabled() const override;
     void ReopenPort() override;
     void ReceiveTelegrams() override;
+    void PostModemSettingsMessage() override;
     bool WriteRunning() const override;
     bool ModemLinkInUse() const override;
     bool Terminating() const override { return terminating_; }
@@ -88,6 +90,7 @@ public:
     void Chk_SpojeniPresModemClick();
     void Btn_VytocModemClick();
     void Btn_OdpojModemClick();
+    void Btn_NastaveniModemuClick();
     void Tmr_SendTLGTimer();
     void Tmr_ModemTimer();
     void Led_PrijemTimer();
@@ -117,6 +120,8 @@ public:
     TKomunikace* Engine() { return engine_.get(); }
 
 protected:
+    // Message 1424 (the modem settings dialog) besides the widget's own events.
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -132,6 +137,7 @@ private:
     void ReportPortFailure();
     void LogWriteEstimate();
     void ApplyUpdateStartState();
+    void ApplyModemSettingsState();
     void DelegateToUpdate(void (TFirmwareUpdate::*handler)());
     void DelegateToModem(void (TModemLink::*handler)());
     QWidget* WidgetOf(Control control) const;
@@ -169,4 +175,5 @@ private:
     std::unique_ptr<TFirmwareUpdate> update_;
     std::unique_ptr<TModemLink> modem_;
     std::unique_ptr<TDeviceAccess> access_;
+    std::unique_ptr<TModemSettings> settings_;
 };

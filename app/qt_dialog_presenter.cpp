@@ -2,6 +2,7 @@
 
 #include "app/main_window_texts.h"
 #include "app/qt_name_filter.h"
+#include "modem/modem_settings_form.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -77,4 +78,11 @@ PasswordPrompt& QtDialogPresenter::PasswordDialog() {
         passwordForm_ = std::make_unique<TPasswordForm>();
     }
     return *passwordForm_;
+}
+
+std::optional<ModemSettingsValues> QtDialogPresenter::ShowModal(const ModemSettingsValues& shown) {
+    TNastaveniModemuForm form(
+        shown, [this](BoxKind kind, const QString& text) { Show(kind, text); }, parent_);
+    form.exec();
+    return form.Entered();
 }

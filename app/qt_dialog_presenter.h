@@ -9,8 +9,8 @@
 #include <memory>
 
 // The boxes and the file dialog as the operator meets them: QMessageBox with our captions and button texts,
-// QFileDialog, TPasswordForm. Boxes are modal over the parent window once one is set.
-class QtDialogPresenter final : public DialogPresenter {
+// QFileDialog, TPasswordForm, TNastaveniModemuForm. Boxes are modal over the parent window once one is set.
+class QtDialogPresenter final : public DialogPresenter, private ModemSettingsPrompt {
 public:
     void SetParentWindow(QWidget* parent) { parent_ = parent; }
 
@@ -19,8 +19,11 @@ public:
     QString AskForFile(const QString& filter, const QString& startFolder,
                        const QString& defaultSuffix) override;
     PasswordPrompt& PasswordDialog() override;
+    ModemSettingsPrompt& ModemSettingsDialog() override { return *this; }
 
 private:
+    std::optional<ModemSettingsValues> ShowModal(const ModemSettingsValues& shown) override;
+
     QPointer<QWidget> parent_;
     std::unique_ptr<TPasswordForm> passwordForm_;
 };

@@ -64,6 +64,8 @@ public:
     bool SendTimerEnabled() const override { return sendTick_; }
     void ReopenPort() override;
     void ReceiveTelegrams() override;
+    // Nothing the command line runs starts the modem settings' read chain, which ends in this message.
+    void PostModemSettingsMessage() override {}
     bool WriteRunning() const override;
     bool ModemLinkInUse() const override;
     bool Terminating() const override { return terminating_; }

@@ -20,6 +20,9 @@ public:
     virtual void ReopenPort() = 0;
     // The telegram receiver back on the port, after the AT dialogue had it.
     virtual void ReceiveTelegrams() = 0;
+    // Posts the window's message 1424: the modem settings dialog then opens outside whatever handler posted
+    // it, once the event loop comes round to it.
+    virtual void PostModemSettingsMessage() = 0;
     // A write run is in progress: its own controls are its own until it ends.
     virtual bool WriteRunning() const = 0;
     // The modem link has the port: a dial is running or the line is up.

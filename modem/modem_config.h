@@ -3,7 +3,7 @@
 #include <QString>
 
 // The keys of the section Modem of KDT350Update.ini that the dial sequence reads, with their defaults. The
-// modem settings dialog writes all of them but ATSettings, which only a technician edits.
+// modem settings write all of them but ATSettings, which only a technician edits.
 namespace modem_config {
 
 inline const QString kModem = QStringLiteral("Modem");
@@ -16,5 +16,7 @@ inline const QString kCislo = QStringLiteral("Cislo");
 inline const QString kDefaultCislo = QStringLiteral("123");
 inline const QString kVolba = QStringLiteral("Volba");
 inline const QString kTonova = QStringLiteral("Tonova");
+// What the modem settings dialog writes for pulse dialling; the dial sequence takes anything but Tonova so.
+inline const QString kPulsni = QStringLiteral("Pulsni");
 
 } // namespace modem_config

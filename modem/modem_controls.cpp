@@ -20,6 +20,7 @@ void TModemLink::SetModemControls(bool busy) {
 void TModemLink::ShowModemControls(bool visible) {
     window_.SetVisible(Control::Btn_VytocModem, visible);
     window_.SetVisible(Control::Btn_OdpojModem, visible);
+    window_.SetVisible(Control::Btn_NastaveniModemu, visible);
 }
 
 void TModemLink::Chk_SpojeniPresModemClick() {

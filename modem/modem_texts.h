@@ -17,4 +17,26 @@ inline const QString kDialException = QStringLiteral("Během připojování doš
 inline const QString kSpeedUnreadable = QStringLiteral("chyba programu");
 inline const QString kDisconnected = QStringLiteral("Modem byl odpojen");
 
+// The modem settings dialog.
+inline const QString kSettingsCaption = QStringLiteral("Nastavení modemu");
+inline const QString kVolba = QStringLiteral("Volba");
+inline const QString kTonova = QStringLiteral("Tónová");
+inline const QString kPulsni = QStringLiteral("Pulsní");
+inline const QString kVolaneCislo = QStringLiteral("Volané číslo:");
+inline const QString kZtlumitModem = QStringLiteral("Při vytáčení ztlumit modem:");
+inline const QString kSw = QStringLiteral("SW:");
+inline const QString kHw = QStringLiteral("HW:");
+inline const QString kPocetExp = QStringLiteral("Počet exp:");
+inline const QString kPocetZvoneni = QStringLiteral("Počet zvonění:");
+inline const QString kUzivatelskePrikazy = QStringLiteral("Uživatelské AT příkazy:");
+inline const QString kPrikaz1 = QStringLiteral("1.");
+inline const QString kPrikaz2 = QStringLiteral("2.");
+inline const QString kZapsat = QStringLiteral("Zapsat");
+inline const QString kZrusit = QStringLiteral("Zrušit");
+// Error boxes of the dialog.
+inline const QString kInvalidATCommand = QStringLiteral("Neplatný AT příkaz!");
+inline const QString kInvalidCount = QStringLiteral("Neplatný počet!");
+// Status panel 0 once the device's settings are being written.
+inline const QString kWritingSettings = QStringLiteral("Probíhá zápis nastavení modemu");
+
 } // namespace modem_texts

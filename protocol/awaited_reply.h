@@ -15,7 +15,7 @@ struct AwaitedReply {
         Identification, // the controller's identification block, whatever its data flag
         Confirmation,   // a write confirmed: data flag set
         ReadBack,       // written bytes read back: data flag clear
-        Text,           // an identification text read: data flag clear
+        Text,           // an identification text or a setting read: data flag clear
         CommandReply,   // a command's reply, with or without the data flag (write flag for parameters)
     };
 

@@ -48,6 +48,13 @@ void FamilyConfig::SetExpandersPresent(const std::vector<int>& positions) {
     }
 }
 
+ModemLinkUnitConfig ModemLinkUnitConfig::Software211() {
+    ModemLinkUnitConfig config;
+    config.identificationText = "SW 2.11 MLINK350";
+    config.hasRingCount = false;
+    return config;
+}
+
 std::vector<std::uint8_t> AtCommandRecord(std::string_view command) {
     std::string record(1, static_cast<char>(command.size() + 2));
     record += command;

@@ -48,10 +48,15 @@ struct ModemLinkUnitConfig {
     std::string identificationText = "SW 2.12 MLINK350";
     std::string hardwareIdentificationText = "HW1.03    PCB42";
     std::uint8_t expanderCount = 1;
+    // Units before software 2.12 have none: a request that touches its byte goes unanswered.
+    bool hasRingCount = true;
     std::uint8_t ringCount = 3;
     // The two user AT command records of 32 bytes (shorter ones are zero-filled); see AtCommandRecord.
     std::vector<std::uint8_t> command1Record;
     std::vector<std::uint8_t> command2Record;
+
+    // The unit with software 2.11, before the ring count came.
+    static ModemLinkUnitConfig Software211();
 };
 
 // The form in which the unit keeps a user AT command: length (text + CR LF), the text, CR, LF, 2, and a

@@ -29,7 +29,7 @@ TelegramBytes LoginReply(std::string_view answer) {
 } // namespace
 
 SimulatedModemLinkUnit::SimulatedModemLinkUnit(const ModemLinkUnitConfig& config)
-    : initialStatus_(config.initialStatus), status_(config.initialStatus),
+    : hasRingCount_(config.hasRingCount), initialStatus_(config.initialStatus), status_(config.initialStatus),
       password_(FixedText(config.password, kPasswordLength, "password")),
       identification_(FixedText(config.identificationText, kIdentificationLength, "identification text")),
       hardwareIdentification_(FixedText(config.hardwareIdentificationText, kIdentificationLength,
@@ -116,6 +116,9 @@ std::optional<TelegramBytes> SimulatedModemLinkUnit::HandleDevice(const Paramete
 std::optional<TelegramBytes> SimulatedModemLinkUnit::HandleSettings(const ParameterTelegramView& request,
                                                                     std::size_t e) {
     if (e == 0 || request.address + e > kSettingsSize) {
+        return std::nullopt;
+    }
+    if (!hasRingCount_ && request.address <= kRingCountAddress && kRingCountAddress < request.address + e) {
         return std::nullopt;
     }
     if (request.address < kPasswordAddress + kPasswordLength) {

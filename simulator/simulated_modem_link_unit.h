@@ -13,7 +13,8 @@
 // The modem-link unit (bus address 20), the device that answers parameter telegrams. The access bits of a
 // request choose what its address means:
 //   1  the settings memory: user AT command records at 0x08-0x47, expander count at 0x4F, ring count at
-//      0x60; an 8-byte write at 0 changes the password. Writes need write enable; the password is never read.
+//      0x60 (from software 2.12 on); an 8-byte write at 0 changes the password. Writes need write enable;
+//      the password is never read.
 //   2  the login: an 8-byte write at 0 carrying the password.
 //   3  the status byte (one byte at 0; writes need a login) and the two 16-byte identification blocks at 0
 //      and 0x11 (read only).
@@ -79,6 +80,7 @@ private:
     std::optional<TelegramBytes> HandleDevice(const ParameterTelegramView& request, std::size_t e);
     std::optional<TelegramBytes> ChangePassword(const ParameterTelegramView& request);
 
+    bool hasRingCount_;
     std::uint8_t initialStatus_;
     std::uint8_t status_;
     bool loggedIn_ = false;

@@ -177,6 +177,8 @@ TEST_F(AccessRig, LongAndShortPasswordsAreSentAsEightBytes) {
 }
 
 TEST_F(AccessRig, BypassAndWriteAccessShowTheirStatusTexts) {
+    int withdrawals = 0;
+    access.SetWriteAccessClosedHandler([&] { ++withdrawals; });
     access.LinkConnected();
     Reply(LoginReply(kOk));
     Reply(StatusReply(0x07));
@@ -201,12 +203,15 @@ TEST_F(AccessRig, BypassAndWriteAccessShowTheirStatusTexts) {
     engine.ClearQueue();
     access.CloseWriteAccess();
     EXPECT_EQ(Queued(), std::vector<TelegramBytes>{StatusWrite(0x06)});
+    EXPECT_EQ(withdrawals, 0);
     Reply(StatusReply(0x06));
     EXPECT_EQ(window.status, QStringLiteral("Zápis zrušen"));
     EXPECT_TRUE(Queued().empty());
+    EXPECT_EQ(withdrawals, 1);
 
     Reply(StatusReply(0x06));
     EXPECT_EQ(window.status, QStringLiteral("Zápis zrušen")) << "a status reply nobody asked for";
+    EXPECT_EQ(withdrawals, 1);
 }
 
 TEST_F(AccessRig, APasswordChangeConfirmationWithdrawsWriteAccessAndKeepsTheStoredPassword) {

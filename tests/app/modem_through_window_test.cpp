@@ -35,6 +35,7 @@ protected:
 TEST_F(ModemWindowRig, DialConnectsSendsTheLoginAndHangUpReturnsTheControls) {
     MakeModemForm();
     EXPECT_TRUE(Find<QWidget>("Btn_VytocModem")->isVisibleTo(form.get()));
+    EXPECT_TRUE(Find<QWidget>("Btn_NastaveniModemu")->isVisibleTo(form.get()));
     EXPECT_FALSE(form->IsEnabled(Control::Btn_ZapsatProgram)) << "programming waits for the link";
 
     Dial();
@@ -91,6 +92,7 @@ TEST_F(ModemWindowRig, ClearingTheModemBoxAfterADialReopensThePortForTheDirectLi
     EXPECT_EQ(form->Engine()->Driver().BaudRateValue(), TKomunikace::kDirectBaud);
     EXPECT_TRUE(form->IsEnabled(Control::Btn_ZapsatProgram));
     EXPECT_FALSE(Find<QWidget>("Btn_VytocModem")->isVisibleTo(form.get()));
+    EXPECT_FALSE(Find<QWidget>("Btn_NastaveniModemu")->isVisibleTo(form.get()));
 }
 
 // As a technician meets it: dial, the unit refuses the empty probe, the password typed into the dialog is

@@ -1,12 +1,16 @@
 #include "app/qt_dialog_presenter.h"
 #include "app/qt_name_filter.h"
+#include "modem/modem_settings_form.h"
 #include "tests/support/qt_app.h"
 #include "update/update_texts.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -85,6 +89,64 @@ TEST(QtDialogPresenter, AFileWithoutADotIsListedUnderEveryFileAndCanBeChosen) {
     EXPECT_EQ(visit.underImages, QStringList{"fw.enc"});
     EXPECT_EQ(visit.underEveryFile, (QStringList{"firmware", "fw.enc"}));
     EXPECT_EQ(chosen, dir.filePath(QStringLiteral("firmware")));
+}
+
+template <typename Window> Window* ShownWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<Window*>(widget); window && window->isVisible()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+// A fresh dialog for every showing; its error box is one of ours, captioned "Chyba", over a dialog that
+// stays open.
+TEST(QtDialogPresenter, TheModemSettingsDialogIsNewEachTimeAndItsBoxesAreOurs) {
+    QtDialogPresenter presenter;
+    const ModemSettingsValues shown{QStringLiteral("123"), false, false,
+                                    DeviceModemSettings{4, 2, {}, {}, QStringLiteral("2.12 MLINK350"), {}}};
+    // A dialog still open later is cancelled, so a failing test cannot hang.
+    const auto cancelLeftOpen = [] {
+        QTimer::singleShot(5000, [] {
+            if (TNastaveniModemuForm* form = ShownWindow<TNastaveniModemuForm>()) {
+                ADD_FAILURE() << "the dialog was still open";
+                form->reject();
+            }
+        });
+    };
+    QString caption, text;
+    bool openAfterTheBox = false;
+    cancelLeftOpen();
+    QTimer::singleShot(0, [&] {
+        TNastaveniModemuForm* form = ShownWindow<TNastaveniModemuForm>();
+        ASSERT_NE(form, nullptr);
+        form->findChild<QLineEdit*>(QStringLiteral("Edt_PocetExpanderu"))->setText(QStringLiteral("-5"));
+        QTimer::singleShot(0, [&] {
+            if (QMessageBox* box = ShownWindow<QMessageBox>()) {
+                caption = box->windowTitle();
+                text = box->text();
+                box->buttons().constFirst()->click();
+            }
+        });
+        form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+        openAfterTheBox = form->isVisible();
+        form->reject();
+    });
+    EXPECT_FALSE(presenter.ModemSettingsDialog().ShowModal(shown));
+    EXPECT_EQ(caption, QStringLiteral("Chyba"));
+    EXPECT_EQ(text, QStringLiteral("Neplatný počet!"));
+    EXPECT_TRUE(openAfterTheBox);
+
+    cancelLeftOpen();
+    QTimer::singleShot(0, [&] {
+        TNastaveniModemuForm* form = ShownWindow<TNastaveniModemuForm>();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->findChild<QLineEdit*>(QStringLiteral("Edt_PocetExpanderu"))->text(),
+                  QStringLiteral("4"));
+        form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    });
+    EXPECT_EQ(presenter.ModemSettingsDialog().ShowModal(shown), shown);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/dialog_presenter.h"
+#include "tests/support/recording_modem_settings_prompt.h"
 #include "tests/support/recording_password_prompt.h"
 
 #include <QStringList>
@@ -9,8 +10,8 @@
 #include <functional>
 #include <vector>
 
-// Boxes and file dialogs as a test sees them: recorded, and answered from scripted replies without ever
-// waiting for anyone.
+// Boxes, file dialogs and the two dialogs of the modem link as a test sees them: recorded, and answered from
+// scripted replies without ever waiting for anyone.
 class RecordingDialogs : public DialogPresenter {
 public:
     struct Box {
@@ -40,6 +41,7 @@ public:
     }
 
     PasswordPrompt& PasswordDialog() override { return password; }
+    ModemSettingsPrompt& ModemSettingsDialog() override { return modemSettings; }
 
     QStringList BoxTexts() const {
         QStringList texts;
@@ -59,6 +61,7 @@ public:
     std::vector<FileDialog> fileDialogs;
     QString fileAnswer;
     RecordingPasswordPrompt password;
+    RecordingModemSettingsPrompt modemSettings;
     // Runs inside Show, as whatever the event loop serves while a real box is open.
     std::function<void()> onShow;
 };

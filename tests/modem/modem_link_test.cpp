@@ -287,11 +287,13 @@ TEST(ModemBox, CheckingShowsTheModemButtonsAndClearingGivesThePortBackAfterADial
     rig.link->Chk_SpojeniPresModemClick();
     EXPECT_TRUE(rig.window.IsVisible(Control::Btn_VytocModem));
     EXPECT_TRUE(rig.window.IsVisible(Control::Btn_OdpojModem));
+    EXPECT_TRUE(rig.window.IsVisible(Control::Btn_NastaveniModemu));
     EXPECT_FALSE(rig.window.IsEnabled(Control::Btn_ZapsatProgram)) << "programming waits for a link";
 
     rig.window.checked[Control::Chk_SpojeniPresModem] = false;
     rig.link->Chk_SpojeniPresModemClick();
     EXPECT_FALSE(rig.window.IsVisible(Control::Btn_VytocModem));
+    EXPECT_FALSE(rig.window.IsVisible(Control::Btn_NastaveniModemu));
     EXPECT_TRUE(rig.window.IsEnabled(Control::Btn_ZapsatProgram));
     EXPECT_EQ(rig.window.portReopens, 0) << "no dial had the port";
 

@@ -156,6 +156,21 @@ TEST_F(SimulatedModemLinkUnitTest, AnswersTheReadsOfTheModemSettingsChain) {
     }
 }
 
+// Before 2.12 the unit has no ring count: nothing that touches its byte is answered, the rest is as ever.
+TEST(SimulatedModemLinkUnit211, SaysSoInItsTextAndHasNoRingCount) {
+    FamilyConfig config;
+    config.modemLink = ModemLinkUnitConfig::Software211();
+    SimulatedDeviceFamily family(config);
+    ToolEnd tool(family);
+    const auto identification = tool.Exchange(ReadEntry(12, 3));
+    ASSERT_EQ(identification.size(), 1u);
+    const auto texts = DecodeParameterTelegram(identification[0])->data;
+    EXPECT_EQ(std::string(texts.begin() + 3, texts.begin() + 7), "2.11");
+    EXPECT_TRUE(tool.Exchange(ReadEntry(14, 1)).empty());
+    EXPECT_EQ(tool.Exchange(ReadEntry(7, 1)).size(), 1u);
+    EXPECT_EQ(tool.Exchange(ReadEntry(11, 1)).size(), 1u);
+}
+
 TEST_F(SimulatedModemLinkUnitTest, ChangesItsPasswordOnlyWithWriteEnableAndNeverReadsItOut) {
     LogIn();
     EXPECT_FALSE(Ask(WriteEntry(6, 1, Bytes("NEWPASS1", 8))));

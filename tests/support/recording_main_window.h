@@ -116,6 +116,8 @@ public:
 
     void ReopenPort() override { ++portReopens; }
     void ReceiveTelegrams() override { ++telegramReceiverInstalls; }
+    // The message stays posted until the test delivers it, as the event loop would once it comes round.
+    void PostModemSettingsMessage() override { ++modemSettingsMessages; }
     bool WriteRunning() const override { return writeRunning ? writeRunning() : false; }
     bool ModemLinkInUse() const override { return modemLinkInUse; }
     bool Terminating() const override { return terminating; }
@@ -149,6 +151,7 @@ public:
     QString fileLabel;
     int portReopens = 0;
     int telegramReceiverInstalls = 0;
+    int modemSettingsMessages = 0;
     // Whether a write run is in progress; a test hands in the run it drives.
     std::function<bool()> writeRunning;
     bool modemLinkInUse = false;

@@ -1,0 +1,306 @@
+#include "modem/modem_settings.h"
+
+#include "common/cp1250.h"
+#include "common/funkce.h"
+#include "modem/at_command_record.h"
+#include "modem/modem_config.h"
+#include "modem/modem_texts.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// What the modem-link unit is asked, by the access bits of a parameter telegram.
+constexpr std::uint8_t kAccessSettings = 1;
+constexpr std::uint8_t kAccessDevice = 3;
+
+// Entries of the unit's parameter map.
+constexpr int kSoftwareTextsEntry = 12;
+constexpr int kHardwareTextsEntry = 13;
+constexpr int kExpanderCountEntry = 7;
+constexpr int kRingCountEntry = 14;
+constexpr int kCommand1FirstEntry = 8;
+constexpr int kCommand1SecondEntry = 9;
+constexpr int kCommand2FirstEntry = 10;
+constexpr int kCommand2SecondEntry = 11;
+
+// Where the texts lie in the data of entries 12 and 13: first byte and length.
+struct TextField {
+    int first;
+    int length;
+};
+constexpr TextField kSoftwareVersionText{3, 4};
+constexpr TextField kSoftwareText{8, 8};
+constexpr TextField kHardwareText1{2, 4};
+constexpr TextField kHardwareText2{10, 5};
+// Each record entry carries half of the 32 stored bytes.
+constexpr int kRecordHalf = at_record::kStoredBytes / 2;
+
+// The data bytes a read's branch takes: a shorter reply answers nothing.
+std::size_t BytesTakenFrom(int entry) {
+    switch (entry) {
+    case kSoftwareTextsEntry:
+        return kSoftwareText.first + kSoftwareText.length;
+    case kHardwareTextsEntry:
+        return kHardwareText2.first + kHardwareText2.length;
+    case kExpanderCountEntry:
+    case kRingCountEntry:
+        return 1;
+    default:
+        return kRecordHalf;
+    }
+}
+
+std::uint8_t AccessBitsOf(int entry) {
+    return entry == kSoftwareTextsEntry || entry == kHardwareTextsEntry ? kAccessDevice : kAccessSettings;
+}
+
+QByteArray Bytes(std::span<const std::uint8_t> data, int first, int length) {
+    return QByteArray(reinterpret_cast<const char*>(data.data()) + first, length);
+}
+
+QString Text(std::span<const std::uint8_t> data, TextField field) {
+    return Cp1250ToUnicode(Bytes(data, field.first, field.length));
+}
+
+} // namespace
+
+TModemSettings::TModemSettings(TKomunikace& engine, MainWindowInterface& window, ProgramControl& control,
+                               ModemSettingsPrompt& prompt, QString iniFile, std::function<bool()> linkUp,
+                               WriteAccess writeAccess)
+    : engine_(engine), window_(window), control_(control), prompt_(prompt), iniFile_(std::move(iniFile)),
+      linkUp_(std::move(linkUp)), writeAccess_(std::move(writeAccess)) {}
+
+void TModemSettings::Btn_NastaveniModemuClick() {
+    if (!linkUp_()) {
+        control_.PostModemSettingsMessage();
+        return;
+    }
+    // The writes take the one request of this subsystem in turn; a chain now would lose their place.
+    if (!writes_.empty()) {
+        return;
+    }
+    // Pressed again, the chain starts over rather than running twice.
+    if (awaited_.Awaits()) {
+        Acknowledge();
+    }
+    deviceRead_ = false;
+    // A finished write run leaves the window closed; every read but entry 12's lies outside it.
+    engine_.SetSendWindow(0, 65535);
+    control_.SetSendTimerEnabled(true);
+    QueueRead(kSoftwareTextsEntry);
+}
+
+void TModemSettings::QueueRead(int entry) {
+    const std::uint8_t access = AccessBitsOf(entry);
+    engine_.QueueParameterTelegram(wire::kPcParameterAddress, wire::kModemLinkAddress, false, access, entry);
+    Await(AwaitedReply::Kind::Text, access, entry);
+}
+
+void TModemSettings::Await(AwaitedReply::Kind kind, std::uint8_t access, int entry) {
+    const std::uint16_t address = FindParameterEntry(wire::kModemLinkAddress, entry)->address;
+    awaited_ = {kind, wire::kModemLinkAddress, 0, access, address, engine_.Queue().back()};
+    awaitedEntry_ = entry;
+}
+
+void TModemSettings::Acknowledge() {
+    engine_.AcknowledgeRequest(awaited_.request);
+    awaited_ = {};
+}
+
+void TModemSettings::HandleParameterReply(const ParameterTelegramView& reply) {
+    if (!awaited_.IsAnsweredBy(reply)) {
+        return;
+    }
+    if (awaited_.kind == AwaitedReply::Kind::Confirmation) {
+        Acknowledge();
+        WriteConfirmed();
+        return;
+    }
+    if (reply.data.size() < BytesTakenFrom(awaitedEntry_)) {
+        return;
+    }
+    Acknowledge();
+    TakeReply(reply.data);
+}
+
+void TModemSettings::TakeReply(std::span<const std::uint8_t> data) {
+    switch (awaitedEntry_) {
+    case kSoftwareTextsEntry:
+        device_.softwareVersionText = Text(data, kSoftwareVersionText);
+        device_.softwareText = Text(data, kSoftwareText);
+        device_.softwareVersion = VersionNumberOf(device_.softwareVersionText);
+        QueueRead(kHardwareTextsEntry);
+        break;
+    case kHardwareTextsEntry:
+        device_.hardwareText1 = Text(data, kHardwareText1);
+        device_.hardwareText2 = Text(data, kHardwareText2);
+        QueueRead(kExpanderCountEntry);
+        break;
+    case kExpanderCountEntry:
+        device_.expanderCount = data[0];
+        QueueRead(device_.softwareVersion >= kRingCountVersion ? kRingCountEntry : kCommand1FirstEntry);
+        break;
+    case kRingCountEntry:
+        device_.ringCount = data[0];
+        QueueRead(kCommand1FirstEntry);
+        break;
+    case kCommand1FirstEntry:
+        device_.command1Record = Bytes(data, 0, kRecordHalf);
+        QueueRead(kCommand1SecondEntry);
+        break;
+    case kCommand1SecondEntry:
+        device_.command1Record.append(Bytes(data, 0, kRecordHalf));
+        ValidateATRecord(device_.command1Record);
+        QueueRead(kCommand2FirstEntry);
+        break;
+    case kCommand2FirstEntry:
+        device_.command2Record = Bytes(data, 0, kRecordHalf);
+        QueueRead(kCommand2SecondEntry);
+        break;
+    case kCommand2SecondEntry:
+        device_.command2Record.append(Bytes(data, 0, kRecordHalf));
+        ValidateATRecord(device_.command2Record);
+        ReadChainEnded();
+        break;
+    }
+}
+
+void TModemSettings::ReadChainEnded() {
+    deviceRead_ = true;
+    // The tick the chain borrowed goes back to the sending mode: off in "Dle výzvy", on in "Dle PC".
+    control_.ApplySendingMode();
+    control_.PostModemSettingsMessage();
+}
+
+void TModemSettings::HandleModemSettingsMessage() {
+    // Inside an open dialog another would open over it, and the outer one, accepted last, would write its
+    // stale values over the inner one's. During a write run the device's writes must not go out between its
+    // sub-pages.
+    if (dialogShowing_ || control_.WriteRunning()) {
+        return;
+    }
+    const ModemSettingsValues shown = Shown();
+    struct Showing {
+        bool& flag;
+        explicit Showing(bool& f) : flag(f) { flag = true; }
+        ~Showing() { flag = false; }
+    };
+    std::optional<ModemSettingsValues> entered;
+    {
+        const Showing showing(dialogShowing_);
+        entered = prompt_.ShowModal(shown);
+    }
+    if (!entered) {
+        return;
+    }
+    WriteIni(*entered);
+    // The link may have gone while the dialog was open.
+    if (entered->device && linkUp_() && deviceRead_) {
+        WriteChanged(*entered->device);
+    }
+}
+
+ModemSettingsValues TModemSettings::Shown() const {
+    using namespace modem_config;
+    ModemSettingsValues shown;
+    shown.cislo = ReadIniValue(iniFile_, kModem, kCislo, TIniValueType::Text, kDefaultCislo).toString();
+    shown.ztlumit =
+        ReadIniValue(iniFile_, kModem, kZtlumit, TIniValueType::Boolean, kDefaultZtlumit).toBool();
+    shown.pulsni = ReadIniValue(iniFile_, kModem, kVolba, TIniValueType::Text, kTonova).toString() == kPulsni;
+    if (!linkUp_() || !deviceRead_) {
+        return shown;
+    }
+    DeviceModemSettings device;
+    device.expanderCount = device_.expanderCount;
+    if (device_.softwareVersion >= kRingCountVersion) {
+        device.ringCount = device_.ringCount;
+    }
+    device.command1Record = device_.command1Record;
+    device.command2Record = device_.command2Record;
+    device.softwareText = device_.softwareVersionText + u' ' + device_.softwareText;
+    device.hardwareText = device_.hardwareText1 + u' ' + device_.hardwareText2;
+    shown.device = device;
+    return shown;
+}
+
+void TModemSettings::WriteIni(const ModemSettingsValues& entered) const {
+    using namespace modem_config;
+    WriteIniValue(iniFile_, kModem, kCislo, TIniValueType::Text, entered.cislo);
+    WriteIniValue(iniFile_, kModem, kZtlumit, TIniValueType::Boolean, entered.ztlumit);
+    WriteIniValue(iniFile_, kModem, kVolba, TIniValueType::Text, entered.pulsni ? kPulsni : kTonova);
+}
+
+void TModemSettings::WriteChanged(const DeviceModemSettings& entered) {
+    std::deque<PendingWrite> writes;
+    if (entered.expanderCount != device_.expanderCount) {
+        writes.push_back({kExpanderCountEntry, QByteArray(1, static_cast<char>(entered.expanderCount))});
+    }
+    if (entered.ringCount && *entered.ringCount != device_.ringCount) {
+        writes.push_back({kRingCountEntry, QByteArray(1, static_cast<char>(*entered.ringCount))});
+    }
+    // Compared as the unit keeps them, so a record read with its zero padding equals the one rebuilt.
+    const auto addRecord = [&writes](const QByteArray& record, const QByteArray& held, int firstEntry) {
+        const QByteArray stored = StoredATRecord(record);
+        if (stored != StoredATRecord(held)) {
+            writes.push_back({firstEntry, stored.left(kRecordHalf)});
+            writes.push_back({firstEntry + 1, stored.mid(kRecordHalf)});
+        }
+    };
+    addRecord(entered.command1Record, device_.command1Record, kCommand1FirstEntry);
+    addRecord(entered.command2Record, device_.command2Record, kCommand2FirstEntry);
+    if (writes.empty()) {
+        return;
+    }
+    writes_ = std::move(writes);
+    writing_ = true;
+    // The writes leave on the send tick, whether or not the controller prompts behind the modem.
+    control_.SetSendTimerEnabled(true);
+    QueueNextWrite();
+    writeAccess_.requestWriteEnable();
+    window_.SetStatusText(modem_texts::kWritingSettings);
+    window_.SetEnabled(Control::Btn_ZapsatProgram, false);
+    window_.SetEnabled(Control::Btn_Prerusit, false);
+}
+
+void TModemSettings::QueueNextWrite() {
+    const PendingWrite& write = writes_.front();
+    for (qsizetype i = 0; i < write.data.size(); ++i) {
+        engine_.SetDataByte(static_cast<int>(i) + 1, static_cast<std::uint8_t>(write.data[i]));
+    }
+    engine_.QueueParameterTelegram(wire::kPcParameterAddress, wire::kModemLinkAddress, true, kAccessSettings,
+                                   write.entry);
+    Await(AwaitedReply::Kind::Confirmation, kAccessSettings, write.entry);
+}
+
+void TModemSettings::WriteConfirmed() {
+    writes_.pop_front();
+    if (!writes_.empty()) {
+        QueueNextWrite();
+        return;
+    }
+    writeAccess_.closeWriteAccess();
+}
+
+void TModemSettings::WriteAccessClosed() {
+    if (writing_) {
+        writing_ = false;
+        control_.ApplySendingMode();
+    }
+    // The writes switched programming off; with write access gone it may start again.
+    if (!control_.WriteRunning() && linkUp_()) {
+        window_.SetEnabled(Control::Btn_ZapsatProgram, true);
+    }
+}
+
+void TModemSettings::LinkConnected() {
+    // A write of the last link would go out on this one without write enable, never be answered, and hold
+    // the queue for good.
+    if (awaited_.Awaits()) {
+        Acknowledge();
+    }
+    writes_.clear();
+    writing_ = false;
+    deviceRead_ = false;
+}
