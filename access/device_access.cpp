@@ -195,7 +195,10 @@ void TDeviceAccess::OnStatusReply(const ParameterTelegramView& reply) {
         writeEnableRequested_ = false;
         acknowledgeNow = true;
     } else if (writeEnableRequested_) {
+        // Until the device reports the bit the request stays and is sent again: the writes queued behind it
+        // would otherwise go out without write access and never be answered.
         window_.SetStatusText(access_texts::kEnablingWrite);
+        acknowledgeNow = false;
     }
     const bool withdrawn = (status_ & kWriteEnableBit) == 0 && writeDisableRequested_;
     if (withdrawn) {

@@ -187,13 +187,13 @@ TEST_F(AccessRig, BypassAndWriteAccessShowTheirStatusTexts) {
     EXPECT_TRUE(Queued().empty());
 
     // Write enable goes ahead of the writes it unlocks, from the status as the device reported it.
-    // A device that has not set the bit yet is shown as still enabling.
+    // A device that has not set the bit yet is shown as still enabling, and asked again.
     engine.QueueParameterTelegram(wire::kPcParameterAddress, wire::kModemLinkAddress, false, 1, 7);
     access.RequestWriteEnable();
     EXPECT_EQ(Queued().front(), StatusWrite(0x07));
     Reply(StatusReply(0x06));
     EXPECT_EQ(window.status, QStringLiteral("Povoluji zápis"));
-    access.RequestWriteEnable();
+    EXPECT_EQ(Queued().front(), StatusWrite(0x07)) << "the writes would go out without write access";
     Reply(StatusReply(0x07));
     EXPECT_EQ(window.status, QStringLiteral("Zápis povolen"));
     EXPECT_EQ(Queued().size(), 1u) << "only the settings write is left";
