@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the tool from its program folder (where the program, KDT350Update.ini and KDT350Update.log lie).
-# A first start there gets a configuration that maps COM1 to the simulated device family, so a newcomer
-# sees a working tool without any hardware.
+# A first start there gets a configuration that maps COM1 to the simulated device family and COM2 to the
+# same family behind a simulated modem, so a newcomer sees a working tool, direct and through a modem,
+# without any hardware.
 set -euo pipefail
 folder=${1:?usage: scripts/start-tool.sh <program folder>}
 program="$folder/kdt350update"
@@ -26,8 +27,8 @@ case "${QT_QPA_PLATFORM:-}" in
 esac
 
 if [ ! -e "$ini" ]; then
-  printf '[Porty]\r\nCOM1=simulator\r\n' >"$ini"
-  echo "First start: $ini maps COM1 to the simulated devices."
+  printf '[Porty]\r\nCOM1=simulator\r\nCOM2=simulator-modem\r\n' >"$ini"
+  echo "First start: $ini maps COM1 to the simulated devices, COM2 to them behind a simulated modem."
   echo "For a real line set COM1 (or COM2 ...) under [Porty] to its device, for example /dev/ttyUSB0."
 fi
 exec "$program"

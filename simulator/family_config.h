@@ -69,6 +69,7 @@ struct HayesModemConfig {
     DialOutcome dialOutcome = DialOutcome::Connect;
     // From the dial command to its outcome (ringing, the far modem answering, training). ERROR comes at once.
     std::uint32_t connectDelayMs = 2000;
+    // Reported after CONNECT; paced at line rate, data crosses the telephone line at it.
     std::uint32_t connectSpeed = 9600;
 };
 

@@ -23,11 +23,21 @@ std::string Normalised(std::string_view line) {
 
 } // namespace
 
-SimulatedHayesModem::SimulatedHayesModem(std::shared_ptr<SimulatedDeviceFamily> family)
-    : family_(std::move(family)), config_(family_->Config().modem), powered_(config_.powered) {}
+SimulatedHayesModem::SimulatedHayesModem(std::shared_ptr<SimulatedDeviceFamily> family, LinePacing pacing)
+    : family_(std::move(family)), config_(family_->Config().modem), pacing_(pacing),
+      lineToFamily_(family_->Clock()), lineToPc_(family_->Clock()), powered_(config_.powered) {
+    lineToFamily_.SetBaud(config_.connectSpeed);
+    lineToPc_.SetBaud(config_.connectSpeed);
+}
+
+// Everything that fell due since the modem was last looked at: a dial outcome, bytes through the line.
+void SimulatedHayesModem::CatchUp() {
+    UpdateDial();
+    CarryData();
+}
 
 void SimulatedHayesModem::Receive(std::span<const std::uint8_t> bytes) {
-    UpdateDial();
+    CatchUp();
     if (!powered_) {
         return;
     }
@@ -86,6 +96,14 @@ void SimulatedHayesModem::Collect(char c) {
 }
 
 void SimulatedHayesModem::ReceiveDataBytes(std::span<const std::uint8_t> bytes) {
+    if (pacing_ == LinePacing::LineRate) {
+        lineToFamily_.Push(bytes);
+    } else {
+        DeliverToFamily(bytes);
+    }
+}
+
+void SimulatedHayesModem::DeliverToFamily(std::span<const std::uint8_t> bytes) {
     const std::size_t before = family_->ReceivedTelegrams().size();
     family_->Receive(bytes);
     const std::size_t crossed = family_->ReceivedTelegrams().size() - before;
@@ -94,6 +112,28 @@ void SimulatedHayesModem::ReceiveDataBytes(std::span<const std::uint8_t> bytes) 
             HangUp();
             return;
         }
+    }
+}
+
+void SimulatedHayesModem::CarryData() {
+    if (pacing_ != LinePacing::LineRate || state_ != State::Data) {
+        return;
+    }
+    const std::vector<std::uint8_t> arrived = lineToFamily_.Take(lineToFamily_.Ready());
+    if (!arrived.empty()) {
+        DeliverToFamily(arrived);
+        if (state_ != State::Data) {
+            return;
+        }
+    }
+    std::vector<std::uint8_t> sent;
+    while (const std::int64_t waiting = family_->Available()) {
+        sent.resize(static_cast<std::size_t>(waiting));
+        const std::int64_t got = family_->Read(sent.data(), waiting);
+        if (got <= 0) {
+            break;
+        }
+        lineToPc_.Push(std::span(sent.data(), static_cast<std::size_t>(got)));
     }
 }
 
@@ -133,6 +173,11 @@ void SimulatedHayesModem::UpdateDial() {
         return;
     }
     if (config_.dialOutcome == DialOutcome::Connect) {
+        // The far modem talks to the devices at their own rate and framing, whatever a direct port on the
+        // same family was last set to.
+        PortLineSettings farSide;
+        farSide.baudRate = family_->Config().lineBaud;
+        family_->ApplyPortSettings(farSide);
         family_->DiscardOutput();
         state_ = State::Data;
         ResultCode("CONNECT " + std::to_string(config_.connectSpeed));
@@ -166,12 +211,15 @@ void SimulatedHayesModem::HangUp() {
         family_->LinkDropped();
         ++hangUps_;
     }
+    // What was still on the telephone line went down with the call.
+    lineToFamily_.Clear();
+    lineToPc_.Clear();
     state_ = State::Command;
     ResultCode("NO CARRIER");
 }
 
 void SimulatedHayesModem::SetDtr(bool on) {
-    UpdateDial();
+    CatchUp();
     const bool dropped = dtr_ && !on;
     dtr_ = on;
     if (dropped && powered_ && state_ != State::Command) {
@@ -180,7 +228,7 @@ void SimulatedHayesModem::SetDtr(bool on) {
 }
 
 void SimulatedHayesModem::DropCarrier() {
-    UpdateDial();
+    CatchUp();
     if (powered_ && state_ == State::Data) {
         HangUp();
     }
@@ -195,6 +243,8 @@ void SimulatedHayesModem::SetPowered(bool on) {
         state_ = State::Command;
         toPc_.clear();
         lineBuffer_.clear();
+        lineToFamily_.Clear();
+        lineToPc_.Clear();
     }
     powered_ = on;
 }
@@ -207,7 +257,7 @@ void SimulatedHayesModem::SetRinging(bool on) {
 }
 
 TLineStatus SimulatedHayesModem::Lines() {
-    UpdateDial();
+    CatchUp();
     if (!powered_) {
         return 0;
     }
@@ -222,7 +272,7 @@ TLineStatus SimulatedHayesModem::Lines() {
 }
 
 std::int64_t SimulatedHayesModem::Available() {
-    UpdateDial();
+    CatchUp();
     if (!powered_) {
         return 0;
     }
@@ -230,7 +280,12 @@ std::int64_t SimulatedHayesModem::Available() {
         family_->DiscardOutput();
         return static_cast<std::int64_t>(toPc_.size());
     }
-    return static_cast<std::int64_t>(toPc_.size()) + family_->Available();
+    return static_cast<std::int64_t>(toPc_.size()) + DataAvailable();
+}
+
+std::int64_t SimulatedHayesModem::DataAvailable() {
+    return pacing_ == LinePacing::LineRate ? static_cast<std::int64_t>(lineToPc_.Ready())
+                                           : family_->Available();
 }
 
 std::int64_t SimulatedHayesModem::Read(std::uint8_t* into, std::int64_t maxSize) {
@@ -241,7 +296,16 @@ std::int64_t SimulatedHayesModem::Read(std::uint8_t* into, std::int64_t maxSize)
         toPc_.pop_front();
     }
     if (copied < wanted) {
-        copied += family_->Read(into + copied, wanted - copied);
+        copied += ReadData(into + copied, wanted - copied);
     }
     return copied;
+}
+
+std::int64_t SimulatedHayesModem::ReadData(std::uint8_t* into, std::int64_t maxSize) {
+    if (pacing_ != LinePacing::LineRate) {
+        return family_->Read(into, maxSize);
+    }
+    const std::vector<std::uint8_t> taken = lineToPc_.Take(static_cast<std::size_t>(maxSize));
+    std::ranges::copy(taken, into);
+    return static_cast<std::int64_t>(taken.size());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "simulator/line_pacer.h"
 #include "simulator/simulated_device_family.h"
 #include "simulator/simulated_line.h"
 
@@ -14,7 +15,9 @@
 // mode it echoes what it is sent and answers each command line (from "AT" to CR) with a result code
 // framed by CR LF; anything before an "AT" is not for it, and LF characters are ignored. A dial command
 // ends, after the configured delay, with "CONNECT <speed>" and data mode, or with BUSY, NO CARRIER, ERROR or
-// nothing, as configured. In data mode bytes pass both ways between the PC and the device family. DSR and
+// nothing, as configured. In data mode bytes pass both ways between the PC and the device family; paced at
+// line rate they cross the telephone line at the connect speed, 10 bits a byte, so a slow connection is as
+// slow as a real one, while the echo and result codes reach the PC at once, at its port's rate. DSR and
 // CTS are on while it is powered, CD while connected, RING while the test rings it. When DTR drops during a
 // call the modem hangs up (the &D2 behaviour the tool relies on) and reports NO CARRIER; commands are
 // answered whatever DTR is, since the tool resets the modem before it raises DTR.
@@ -23,7 +26,8 @@ public:
     enum class State { Command, Dialling, Data };
 
     // Behaves as the family's configuration says (FamilyConfig::modem).
-    explicit SimulatedHayesModem(std::shared_ptr<SimulatedDeviceFamily> family);
+    explicit SimulatedHayesModem(std::shared_ptr<SimulatedDeviceFamily> family,
+                                 LinePacing pacing = LinePacing::Instant);
 
     const MillisecondClock& Clock() const override { return family_->Clock(); }
     // A modem adapts to whatever rate the PC uses.
@@ -58,10 +62,15 @@ public:
     const SimulatedDeviceFamily& Family() const { return *family_; }
 
 private:
+    void CatchUp();
     void UpdateDial();
+    void CarryData();
     void ReceiveCommandBytes(std::span<const std::uint8_t> bytes);
     void Collect(char c);
     void ReceiveDataBytes(std::span<const std::uint8_t> bytes);
+    void DeliverToFamily(std::span<const std::uint8_t> bytes);
+    std::int64_t DataAvailable();
+    std::int64_t ReadData(std::uint8_t* into, std::int64_t maxSize);
     void Execute(const std::string& line);
     void Dial(std::string_view rest);
     void Answer(ModemReply reply);
@@ -70,6 +79,10 @@ private:
 
     std::shared_ptr<SimulatedDeviceFamily> family_;
     HayesModemConfig config_;
+    LinePacing pacing_;
+    // The telephone line, each way; used only when paced at line rate.
+    LinePacer lineToFamily_;
+    LinePacer lineToPc_;
     State state_ = State::Command;
     bool powered_;
     bool dtr_ = false;

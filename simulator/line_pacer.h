@@ -8,6 +8,16 @@
 #include <span>
 #include <vector>
 
+enum class LinePacing {
+    // Bytes reach the other end as soon as they are handed over: tests run at full speed, and what a
+    // reply's timing depends on is the line's own clock.
+    Instant,
+    // Bytes cross at the rate of each leg, 10 bits a byte, both ways, against the line's clock: between
+    // the PC and whatever its port is plugged into at the port's bit rate, across a modem connection at
+    // the speed the modems connected at.
+    LineRate,
+};
+
 // One direction of a serial line: bytes cross it one after another, 10 bit times each (start bit, eight
 // data bits, stop bit), and a byte can be taken at the far end once its stop bit is through. Bytes pushed
 // while the line is busy queue behind those already on it.

@@ -172,7 +172,7 @@ PortBackendFactory SimulatorPortFactory(std::shared_ptr<SimulatedDeviceFamily> f
                                         LinePacing pacing) {
     std::shared_ptr<SimulatedLine> line = family;
     if (withModem) {
-        line = std::make_shared<SimulatedHayesModem>(family);
+        line = std::make_shared<SimulatedHayesModem>(family, pacing);
     }
     return [line, pacing](const QString&) { return MakeSimulatorBackend(line, pacing); };
 }

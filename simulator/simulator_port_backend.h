@@ -8,14 +8,6 @@
 
 #include <memory>
 
-enum class LinePacing {
-    // Bytes reach the other end as soon as they are handed over: tests run at full speed, and what a
-    // reply's timing depends on is the line's own clock.
-    Instant,
-    // Bytes cross at the port's bit rate, 10 bits a byte, both ways, against the line's clock.
-    LineRate,
-};
-
 // A serial port with the simulated line behind it, for TSerialPortDriver. Opening always succeeds and
 // there is no system handle; what the line sent while no port was open is lost. Like the platform's port,
 // every settings call drives DTR from the open-time setting and RTS on unless flow control is off altogether;
@@ -62,6 +54,7 @@ std::unique_ptr<PortBackend> MakeSimulatorBackend(std::shared_ptr<SimulatedLine>
                                                   LinePacing pacing = LinePacing::LineRate);
 
 // The backend factory for a port mapped to the simulator: every open of the port reaches the same family,
-// directly or through one modem (configured by FamilyConfig::modem) that lives as long as the factory.
+// directly or through one modem (configured by FamilyConfig::modem) that lives as long as the factory. The
+// pacing holds for the port and, behind the modem, for the telephone line.
 PortBackendFactory SimulatorPortFactory(std::shared_ptr<SimulatedDeviceFamily> family, bool withModem,
                                         LinePacing pacing = LinePacing::LineRate);

@@ -97,7 +97,7 @@ int main(int argc, char* argv[]) {
         std::shared_ptr<SimulatedHayesModem> modem;
         std::shared_ptr<SimulatedLine> line = family;
         if (options.withModem) {
-            modem = std::make_shared<SimulatedHayesModem>(family);
+            modem = std::make_shared<SimulatedHayesModem>(family, LinePacing::LineRate);
             line = modem;
         }
         const PseudoTerminal terminal;

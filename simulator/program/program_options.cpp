@@ -107,8 +107,8 @@ std::variant<ProgramOptions, ProgramOptionsError> ParseProgramOptions(const QStr
                                          "outcome", "connect");
     const QCommandLineOption connectDelay("connect-delay", "Dial to outcome in ms (default 2000).", "ms",
                                           "2000");
-    const QCommandLineOption connectSpeed("connect-speed", "Speed reported after CONNECT (default 9600).",
-                                          "bps", "9600");
+    const QCommandLineOption connectSpeed(
+        "connect-speed", "Speed reported after CONNECT, and the line's (default 9600).", "bps", "9600");
     const QCommandLineOption fault(
         "fault",
         "A fault: NAME=every:N or NAME=probability; NAME is drop-request, "

@@ -2,6 +2,8 @@
 
 #include "app/program_port_backends.h"
 
+#include <QProcess>
+
 namespace {
 
 using PortRig = MainFormRig;
@@ -70,16 +72,44 @@ TEST_F(PortRig, ConfiguredPortsOpenTheirDevicePathOrTheSimulator) {
     EXPECT_EQ(form->StatusText(), QString());
 }
 
-// What a newcomer's first start gets: the simulated devices at line rate, answering in the default sending
-// mode "Dle výzvy", where only the controller's prompts let a telegram leave.
-TEST_F(PortRig, TheConfiguredSimulatorAnswersInTheDefaultSendingMode) {
-    WriteIni("[Porty]\r\nCOM1=simulator\r\n");
+// A newcomer's first start: the start script writes the configuration into a program folder without one, and
+// the tool starts on it. A stand-in takes the program's place, so only what the script writes is at stake.
+class FirstStartRig : public MainFormRig {
+protected:
+    void RunStartScript() {
+        const QString program = dir.filePath(QStringLiteral("kdt350update"));
+        WriteFile(program, "#!/bin/sh\nexit 0\n");
+        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+        QProcess script;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        script.setProcessEnvironment(environment);
+        script.start(QStringLiteral("bash"), {QStringLiteral(KDT_START_TOOL_SCRIPT), dir.path()});
+        ASSERT_TRUE(script.waitForFinished(30000));
+        ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    }
+};
+
+// COM1 reaches the simulated devices at line rate, answering in the default sending mode "Dle výzvy", where
+// only the controller's prompts let a telegram leave; COM2 reaches a simulated modem in front of them.
+TEST_F(FirstStartRig, MapsCom1ToTheSimulatedDevicesAndCom2ToASimulatedModemInFrontOfThem) {
+    RunStartScript();
+    EXPECT_EQ(Bytes(IniPath()), QByteArray("[Porty]\r\nCOM1=simulator\r\nCOM2=simulator-modem\r\n"));
     MakeForm(ConfiguredPortBackends(IniPath()));
     ASSERT_FALSE(form->SendTimerEnabled());
     Click("Btn_NactiInfo");
     EXPECT_TRUE(WaitUntil(
         [&] { return form->InfoLabelText(InfoLabel::Software) == QStringLiteral("KDT350 SW 3.41"); },
         std::chrono::seconds(20)));
+
+    Choose("Cmb_ComPort", 1);
+    EXPECT_EQ(form->Engine()->LineStatus() & lsDSR, lsDSR);
+    QByteArray answer;
+    form->Engine()->SetReceiveHandler([&](TSerialPortDriver*, const std::uint8_t* data, std::uint32_t size) {
+        answer.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    });
+    ASSERT_TRUE(form->Engine()->SendModemLine("ATZ"));
+    EXPECT_TRUE(WaitUntil([&] { return answer.contains("OK"); })) << answer.toStdString();
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 

@@ -10,12 +10,12 @@ constexpr std::uint32_t kDelayMs = 1500;
 
 class SimulatedHayesModemTest : public ::testing::Test {
 protected:
-    void Start(HayesModemConfig modem = {}) {
+    void Start(HayesModemConfig modem = {}, LinePacing pacing = LinePacing::Instant) {
         FamilyConfig config;
         config.modem = modem;
         config.modem.connectDelayMs = kDelayMs;
         family_ = std::make_shared<SimulatedDeviceFamily>(config, clock_);
-        modem_ = std::make_shared<SimulatedHayesModem>(family_);
+        modem_ = std::make_shared<SimulatedHayesModem>(family_, pacing);
         tool_ = std::make_unique<ToolEnd>(*modem_);
     }
     std::string Command(const std::string& line) {
@@ -152,5 +152,31 @@ TEST_F(SimulatedHayesModemTest, AbandonsADialOnDtrDropOrAnyCharacter) {
         EXPECT_EQ(tool_->ReadText(), "\r\nNO CARRIER\r\n");
         clock_.Advance(kDelayMs);
         EXPECT_EQ(tool_->ReadText(), "") << "no CONNECT after the attempt was abandoned";
+    }
+}
+
+// At 9600 the 12-byte request is on the telephone line for 12.5 ms and the 76-byte reply for 79.2 ms.
+// Whatever is still crossing when the call ends is gone; the next call must not bring it.
+TEST_F(SimulatedHayesModemTest, PacedAtLineRateWhatIsOnTheLineIsLostWithTheCall) {
+    struct Case {
+        std::uint32_t hangUpAfterMs;
+        std::size_t telegramsHeard;
+    };
+    const Case cases[] = {{12, 0}, {50, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hangUpAfterMs);
+        Start({}, LinePacing::LineRate);
+        Connect();
+        tool_->Send(IdentificationRead());
+        clock_.Advance(c.hangUpAfterMs);
+        EXPECT_TRUE(tool_->ReadAll().empty());
+        EXPECT_EQ(family_->ReceivedTelegrams().size(), c.telegramsHeard);
+
+        modem_->SetDtr(false);
+        EXPECT_EQ(tool_->ReadText(), "\r\nNO CARRIER\r\n");
+        Connect();
+        clock_.Advance(1000);
+        EXPECT_TRUE(tool_->ReadAll().empty());
+        EXPECT_EQ(family_->ReceivedTelegrams().size(), c.telegramsHeard);
     }
 }

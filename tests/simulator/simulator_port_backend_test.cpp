@@ -1,10 +1,13 @@
-#include "serial/serial_port_driver.h"
 #include "serial/manual_clock.h"
+#include "serial/serial_port_driver.h"
 #include "simulator/simulator_port_backend.h"
 #include "tests/support/qt_app.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -29,6 +32,24 @@ std::vector<std::uint8_t> ReadAll(PortBackend& port) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(port.BytesWaiting()));
     bytes.resize(static_cast<std::size_t>(port.Read(bytes.data(), static_cast<std::int64_t>(bytes.size()))));
     return bytes;
+}
+
+// Moves the clock on a millisecond at a time, reading the port as a polling driver does, until what was read
+// is enough; the milliseconds that took, or nothing by the deadline.
+std::optional<std::uint32_t> MsUntil(ManualClock& clock, PortBackend& port,
+                                     const std::function<bool(const std::vector<std::uint8_t>&)>& enough) {
+    constexpr std::uint32_t kDeadlineMs = 2000;
+    const MsTime start = clock.Now();
+    std::vector<std::uint8_t> read;
+    while (MsElapsed(start, clock.Now()) <= kDeadlineMs) {
+        const std::vector<std::uint8_t> arrived = ReadAll(port);
+        read.insert(read.end(), arrived.begin(), arrived.end());
+        if (enough(read)) {
+            return MsElapsed(start, clock.Now());
+        }
+        clock.Advance(1);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -56,6 +77,54 @@ TEST(SimulatorPortBackend, PacesBothDirectionsAtThePortsRate) {
     EXPECT_EQ(port.BytesWaiting(), 75);
     clock.Advance(1);
     EXPECT_EQ(port.BytesWaiting(), 76);
+}
+
+// Through the modem the PC's port runs at 115200, but once connected the telephone line sets the pace. The
+// 12 request bytes and the 76 reply bytes cross it as 880 bits: 366.7 ms at 2400, 91.7 ms at 9600, the
+// devices answering at once. The PC's own leg adds 7.6 ms, and each hand-over between legs up to the
+// millisecond the test polls at. The dial dialogue stays at the port's rate: at 2400 the CONNECT line alone
+// would take 67 ms.
+TEST(SimulatorPortBackend, AfterConnectDataCrossesAtTheConnectSpeedAndTheDialogueAtThePortsRate) {
+    struct Case {
+        std::uint32_t connectSpeed;
+        std::uint32_t silentUntilMs;
+        std::uint32_t repliedByMs;
+    };
+    const Case cases[] = {{2400, 366, 377}, {9600, 91, 102}};
+    constexpr std::uint32_t kDialMs = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.connectSpeed);
+        ManualClock clock(0xFFFFFF00); // across the clock's wrap
+        FamilyConfig config;
+        config.modem.connectDelayMs = kDialMs;
+        config.modem.connectSpeed = c.connectSpeed;
+        auto family = std::make_shared<SimulatedDeviceFamily>(config, clock);
+        auto port = SimulatorPortFactory(family, true, LinePacing::LineRate)("simulator-modem");
+        ASSERT_TRUE(port->Open());
+        ASSERT_TRUE(port->ApplySettings(At(115200)));
+        port->SetDtr(true);
+        const std::string dial = "ATDT123\r\n";
+        port->Write(reinterpret_cast<const std::uint8_t*>(dial.data()),
+                    static_cast<std::int64_t>(dial.size()));
+        const std::string answer = "ATDT123\r\r\nCONNECT " + std::to_string(c.connectSpeed) + "\r\n";
+        const std::optional<std::uint32_t> connectedAfter = MsUntil(
+            clock, *port, [&](const auto& read) { return std::string(read.begin(), read.end()) == answer; });
+        ASSERT_TRUE(connectedAfter.has_value());
+        EXPECT_GE(*connectedAfter, kDialMs);
+        EXPECT_LE(*connectedAfter, kDialMs + 5);
+        ASSERT_EQ(port->ModemLines() & lsCD, lsCD);
+
+        const TelegramBytes request = OnWire(IdentificationRead());
+        ASSERT_EQ(request.size(), 12u);
+        port->Write(request.data(), static_cast<std::int64_t>(request.size()));
+        const std::optional<std::uint32_t> repliedAfter = MsUntil(clock, *port, [](const auto& read) {
+            const std::vector<TelegramBytes> replies = TelegramAssembler().Feed(read);
+            return replies.size() == 1 && replies[0].size() == 76;
+        });
+        ASSERT_TRUE(repliedAfter.has_value());
+        EXPECT_GT(*repliedAfter, c.silentUntilMs);
+        EXPECT_LE(*repliedAfter, c.repliedByMs);
+    }
 }
 
 TEST(SimulatorPortBackend, DevicesHearNothingFromAPortAtAnotherRate) {
@@ -97,6 +166,32 @@ TEST(SimulatorPortBackend, EveryOpeningReachesTheSameModemAndClosingThePortHangs
     ASSERT_TRUE(reopened->ApplySettings(At(115200)));
     EXPECT_EQ(reopened->ModemLines(), lsCTS | lsDSR);
     EXPECT_TRUE(ReadAll(*reopened).empty()) << "NO CARRIER went to a closed port";
+}
+
+// The tool's ports reach one family. A direct port last set to the dial dialogue's 115200 leaves the devices
+// deaf on the direct line, but not behind the modem: the far modem talks to them at their own rate.
+TEST(SimulatorPortBackend, TheDevicesBehindTheModemHearItWhateverADirectPortWasSetTo) {
+    ManualClock clock;
+    FamilyConfig config;
+    config.modem.connectDelayMs = 10;
+    auto family = std::make_shared<SimulatedDeviceFamily>(config, clock);
+    auto direct = SimulatorPortFactory(family, false, LinePacing::Instant)("simulator");
+    ASSERT_TRUE(direct->Open());
+    ASSERT_TRUE(direct->ApplySettings(At(115200)));
+    direct->Close();
+
+    auto viaModem = SimulatorPortFactory(family, true, LinePacing::Instant)("simulator-modem");
+    ASSERT_TRUE(viaModem->Open());
+    ASSERT_TRUE(viaModem->ApplySettings(At(115200)));
+    viaModem->SetDtr(true);
+    const std::string dial = "ATDT1\r\n";
+    viaModem->Write(reinterpret_cast<const std::uint8_t*>(dial.data()), static_cast<std::int64_t>(dial.size()));
+    clock.Advance(10);
+    const std::vector<std::uint8_t> answer = ReadAll(*viaModem);
+    ASSERT_EQ(std::string(answer.begin(), answer.end()), "ATDT1\r\r\nCONNECT 9600\r\n");
+    const TelegramBytes request = OnWire(IdentificationRead());
+    viaModem->Write(request.data(), static_cast<std::int64_t>(request.size()));
+    EXPECT_EQ(ReadAll(*viaModem).size(), 76u);
 }
 
 TEST(SimulatorPortBackend, AReplyReachesTheDriversReceiveHandler) {
