@@ -48,6 +48,17 @@ std::vector<std::uint8_t> LinePacer::Take(std::size_t maxSize) {
     return taken;
 }
 
+std::optional<std::uint32_t> LinePacer::MsUntilThrough() const {
+    if (bytes_.empty()) {
+        return std::nullopt;
+    }
+    const std::int64_t left = bytes_.back().dueNs - NowNs();
+    if (left <= 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>((left + kNsPerMs - 1) / kNsPerMs);
+}
+
 void LinePacer::Clear() {
     bytes_.clear();
     lineFreeNs_ = NowNs();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
     std::vector<std::uint8_t> Take(std::size_t maxSize);
     // Bytes pushed and not yet taken, through or not.
     std::size_t Queued() const { return bytes_.size(); }
+    // Milliseconds on the clock until the last byte pushed is through; nothing when it is through already.
+    std::optional<std::uint32_t> MsUntilThrough() const;
     // Drops every byte not yet taken; the line is free again.
     void Clear();
 
