@@ -4,12 +4,12 @@
 #include "app/main_form_controls.h"
 #include "common/main_window_interface.h"
 #include "common/program_control.h"
+#include "modem/modem_link.h"
 #include "protocol/komunikace.h"
 #include "protocol/receive_dispatch.h"
 #include "serial/millisecond_clock.h"
 #include "serial/port_backend.h"
 #include "serial/threaded_timer.h"
-#include "modem/modem_link.h"
 #include "update/firmware_update.h"
 
 #include <QString>
@@ -140,6 +140,8 @@ private:
 
     int packetLength_ = 0;
     int subPagesPerPage_ = 0;
+    // Reply-paced sending while the send tick runs ("Dle PC").
+    bool replyPaced_ = false;
     std::uint32_t baudRate_ = 0;
     // The reason shown for the last port that did not open, so a later success can take it back.
     QString portFailureStatus_;
