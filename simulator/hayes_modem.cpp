@@ -325,7 +325,7 @@ std::optional<std::uint32_t> SimulatedHayesModem::MsUntilDue() {
     }
     std::optional<std::uint32_t> due = family_->MsUntilDue();
     for (const std::optional<std::uint32_t> crossing :
-         {lineToFamily_.MsUntilThrough(), lineToPc_.MsUntilThrough()}) {
+         {lineToFamily_.MsUntilNextThrough(), lineToPc_.MsUntilNextThrough()}) {
         if (crossing) {
             due = std::min(due.value_or(*crossing), *crossing);
         }

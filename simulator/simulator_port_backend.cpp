@@ -199,16 +199,17 @@ void SimulatorPortBackend::Wake() {
     NoticeArrival();
 }
 
-// Only a port that someone listens to needs waking; the next due moment is whichever comes first of the last
-// byte of a request reaching the devices (they answer then), the last byte of their output reaching the port,
-// and whatever the line itself has pending.
+// Only a port that someone listens to needs waking. Bytes for the line go on as each comes through, not a
+// whole telegram at a time: behind a modem the telephone line starts with the first byte, as a real modem's
+// does. What the line sends is reported once the piece on its way is through, as a real port's driver hands
+// on a burst. Whatever the line itself has pending wakes it too.
 void SimulatorPortBackend::ScheduleWake() {
     if (!arrival_ || !open_) {
         return;
     }
     std::optional<std::uint32_t> due = line_->MsUntilDue();
     for (const std::optional<std::uint32_t> crossing :
-         {toDevices_.MsUntilThrough(), toPc_.MsUntilThrough()}) {
+         {toDevices_.MsUntilNextThrough(), toPc_.MsUntilAllThrough()}) {
         if (crossing) {
             due = std::min(due.value_or(*crossing), *crossing);
         }
