@@ -23,6 +23,9 @@ inline constexpr bool kDefaultUseModem = false;
 inline const QString kProgram = QStringLiteral("Program");
 inline const QString kCekejNaVyzvu = QStringLiteral("Cekej na vyzvu");
 inline constexpr int kDefaultSendingMode = 0;
+// "Dle PC" sends the next telegram as soon as the awaited reply is in; 0 keeps one telegram per send tick.
+inline const QString kOdesilatPoOdpovedi = QStringLiteral("Odesilat po odpovedi"); // read only
+inline constexpr bool kDefaultReplyPaced = false;
 inline const QString kAdresar = QStringLiteral("Adresar"); // default: the program folder
 inline const QString kZarizeni = QStringLiteral("Zarizeni");
 inline const QString kTrasovani = QStringLiteral("Trasovani"); // a wire trace file; none when empty

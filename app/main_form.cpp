@@ -117,6 +117,8 @@ void TMainForm::FormCreate() {
         packetLength_ = kDefaultPacketLength;
     }
     subPagesPerPage_ = TPageLayout::kPageOnWire / packetLength_;
+    replyPaced_ =
+        ReadIniValue(ini, kProgram, kOdesilatPoOdpovedi, TIniValueType::Boolean, kDefaultReplyPaced).toBool();
 
     ui_.Gau_Prubeh->hide();
     ui_.Label2->hide();
@@ -253,7 +255,9 @@ void TMainForm::ApplyUpdateStartState() {
     ui_.Btn_SpustitUpdate->setEnabled(updateStartWanted_ && DeviceAt(DevicePosition()).hasUpdateStart);
 }
 
-void TMainForm::Rgp_OdesilaniClick() { ApplySendingMode(); }
+void TMainForm::Rgp_OdesilaniClick() {
+    ApplySendingMode();
+}
 
 void TMainForm::ApplySendingMode() {
     switch (ui_.Rgp_Odesilani->ItemIndex()) {
@@ -419,6 +423,9 @@ void TMainForm::StopTimersAndTerminate() {
     }
     if (Tmr_Modem) {
         Tmr_Modem->SetEnabled(false);
+    }
+    if (engine_) {
+        engine_->StopSending();
     }
 }
 
@@ -616,9 +623,14 @@ void TMainForm::SetGaugeShowText(bool show) {
     ui_.Gau_Prubeh->SetShowText(show);
 }
 
+// Reply-paced sending goes with the tick: in "Dle výzvy" only a prompt may make the tool transmit, and
+// whatever stops the tick (a finished run, a dial) must stop it too.
 void TMainForm::SetSendTimerEnabled(bool on) {
     if (Tmr_SendTLG) {
         Tmr_SendTLG->SetEnabled(on);
+    }
+    if (engine_) {
+        engine_->SetReplyPaced(on && replyPaced_);
     }
 }
 
@@ -649,9 +661,8 @@ QString TMainForm::FileLabel() const {
 }
 
 void TMainForm::ReceiveTelegrams() {
-    engine_->SetReceiveHandler([this](TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size) {
-        TelegramReceiveData(sender, data, size);
-    });
+    engine_->SetReceiveHandler([this](TSerialPortDriver* sender, const std::uint8_t* data,
+                                      std::uint32_t size) { TelegramReceiveData(sender, data, size); });
 }
 
 bool TMainForm::WriteRunning() const {

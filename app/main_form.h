@@ -152,6 +152,8 @@ private:
 
     int packetLength_ = 0;
     int subPagesPerPage_ = 0;
+    // Reply-paced sending while the send tick runs ("Dle PC").
+    bool replyPaced_ = false;
     std::uint32_t baudRate_ = 0;
     // The reason shown for the last port that did not open, so a later success can take it back.
     QString portFailureStatus_;

@@ -1,10 +1,20 @@
-// A whole write run against the in-process device family, paced like a real 4800 Bd line, in the sending
-// mode "Dle PC": the 350 ms send tick on its threaded timer, the port polled every 80 ms. Prints, per packet
-// length and verification: wall time, telegrams transmitted, repetitions (ticks that sent a telegram
-// already sent) and the ratio of the wall time to the protocol's own minimum, one transmission per tick for
-// the identification and for every sub-page (twice with verification).
+// Whole write runs against the in-process device family in the sending mode "Dle PC", on a line paced at its
+// rate (10 bits a byte both ways): directly at 4800 Bd, and through the simulated modem connected at 2400 and
+// at 9600 bit/s (the port at 115 200 Bd, dialled and logged in by the modem link). Each run goes in the tick
+// pacing (one send step per 350 ms tick on its threaded timer) and in reply-paced sending ("Odesilat po
+// odpovedi=1"), for every packet length, with and without verification.
 //
-// Usage: bench_write_run [pages]   (default 4)
+// Per run: wall time from the click to the end; telegrams transmitted (what the devices heard); repetitions
+// (telegrams heard beyond those the run needs); and, from the first transmission to the end, the ratio to the
+// protocol's minimum, one transmission per tick and the run over once the last reply is in, and the ratio to
+// the wire limit, every byte of the needed requests and their replies crossing the line one after another
+// (half duplex) at the link's rate. The devices answer a memory request naming n bytes with a telegram of
+// 12 + n bytes: a read-back carries the bytes, a confirmation what the device now holds.
+//
+// Usage: bench_write_run [pages] [--links=direct,2400,9600] [--sending=tick,reply] [--lengths=26,52,130]
+// (4 pages and everything by default: a few minutes in all).
+#include "modem/modem_link.h"
+#include "protocol/line_timing.h"
 #include "protocol/receive_dispatch.h"
 #include "serial/threaded_timer.h"
 #include "simulator/simulated_device_family.h"
@@ -12,90 +22,232 @@
 #include "tests/support/recording_main_window.h"
 #include "update/firmware_update.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
-constexpr int kSendTickMs = 350;
+constexpr std::uint16_t kSendTickMs = 350;
+constexpr std::uint32_t kModemMonitorMs = 500;
+constexpr std::uint32_t kConnectDelayMs = 100;
+// A memory telegram naming n bytes is 12 + n bytes long with them, and so is the reply to it.
+constexpr std::size_t kMemoryTelegramOverhead = 12;
+constexpr std::size_t kCountOffset = 6;
+
+struct Link {
+    QString key;
+    const char* name;
+    bool viaModem;
+    std::uint32_t rate;
+};
+
+const Link kLinks[] = {
+    {QStringLiteral("direct"), "direct 4800 Bd", false, TKomunikace::kDirectBaud},
+    {QStringLiteral("2400"), "modem 2400", true, 2400},
+    {QStringLiteral("9600"), "modem 9600", true, 9600},
+};
 
 struct Figures {
     double wallSeconds;
     std::size_t transmitted;
     std::size_t repetitions;
-    double ratio;
+    double vsMinimum;
+    double vsWire;
 };
 
-Figures RunOnce(const QString& image, int pages, int packetLength, bool verify) {
-    auto family = std::make_shared<SimulatedDeviceFamily>(FamilyConfig{});
+// The window as far as a run needs it, as TMainForm has it: the send tick on a threaded timer in "Dle PC",
+// reply-paced sending going with the tick, the telegram receiver installed when the modem link hands the port
+// back.
+class BenchWindow final : public RecordingMainWindow {
+public:
+    BenchWindow(TKomunikace& engine, bool replyPaced, std::function<void()> receiveTelegrams)
+        : engine_(engine), replyPaced_(replyPaced), receiveTelegrams_(std::move(receiveTelegrams)) {
+        tick_.SetInterval(kSendTickMs);
+        tick_.OnTimer = [this](TThreadedTimer*) {
+            if (sendTimer) {
+                engine_.SendStep();
+            }
+        };
+    }
+    void ApplySendingMode() override { SetSendTimerEnabled(true); }
+    void SetSendTimerEnabled(bool on) override {
+        RecordingMainWindow::SetSendTimerEnabled(on);
+        tick_.SetEnabled(on);
+        engine_.SetReplyPaced(on && replyPaced_);
+    }
+    void ReceiveTelegrams() override { receiveTelegrams_(); }
+
+private:
+    TKomunikace& engine_;
+    const bool replyPaced_;
+    const std::function<void()> receiveTelegrams_;
+    TThreadedTimer tick_;
+};
+
+// Sleeps between events as the tool's event loop does (the port's poll wakes it at least every 80 ms), so the
+// benchmark's own spinning takes no time from the threads that pace the line.
+void ServeUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+// The needed requests among those heard: a telegram equal to the one before is its repetition.
+std::vector<TelegramBytes> NeededRequests(const std::vector<TelegramBytes>& heard) {
+    std::vector<TelegramBytes> needed;
+    for (const TelegramBytes& t : heard) {
+        if (needed.empty() || needed.back() != t) {
+            needed.push_back(t);
+        }
+    }
+    return needed;
+}
+
+std::size_t ExchangeBytes(const TelegramBytes& request) {
+    return 1 + request.size() + kMemoryTelegramOverhead + request[kCountOffset];
+}
+
+Figures RunOnce(const QString& image, const Link& link, bool replyPaced, int packetLength, bool verify) {
+    FamilyConfig config;
+    config.modem.connectSpeed = link.rate;
+    config.modem.connectDelayMs = kConnectDelayMs;
+    auto family = std::make_shared<SimulatedDeviceFamily>(config);
     TKomunikace engine;
-    engine.Driver().SetBackendFactory(SimulatorPortFactory(family, false, LinePacing::LineRate));
+    engine.Driver().SetBackendFactory(SimulatorPortFactory(family, link.viaModem, LinePacing::LineRate));
     TReceiveDispatch dispatch(engine);
-    RecordingMainWindow window;
+    const auto receiveTelegrams = [&] {
+        engine.SetReceiveHandler([&](TSerialPortDriver* s, const std::uint8_t* d, std::uint32_t n) {
+            dispatch.TelegramReceiveData(s, d, n);
+        });
+    };
+    BenchWindow window(engine, replyPaced, receiveTelegrams);
     TFirmwareUpdate update(engine, window, window, packetLength);
     dispatch.SetControllerReplyHandler([&](auto t) { update.HandleControllerReply(t); });
-    engine.SetReceiveHandler([&](TSerialPortDriver* s, const std::uint8_t* d, std::uint32_t n) {
-        dispatch.TelegramReceiveData(s, d, n);
-    });
-    engine.OpenPortAt(TKomunikace::kDirectBaud);
-    engine.SetSendWindow(0, 65535);
 
-    TThreadedTimer sendTick;
-    sendTick.SetInterval(kSendTickMs);
-    sendTick.OnTimer = [&](TThreadedTimer*) { engine.SendStep(); };
+    QTemporaryDir dir;
+    std::unique_ptr<TModemLink> modem;
+    if (link.viaModem) {
+        window.checked[Control::Chk_SpojeniPresModem] = true;
+        modem = std::make_unique<TModemLink>(
+            engine, window, window, dir.filePath(QStringLiteral("KDT350Update.ini")), kModemMonitorMs);
+        modem->Btn_VytocModemClick();
+        if (!modem->ModemConnected()) {
+            std::fprintf(stderr, "the simulated modem did not connect\n");
+            std::exit(1);
+        }
+        // The login the link queued; the unit's answer to it lets the run begin.
+        const TelegramBytes login = engine.Queue().front();
+        dispatch.SetParameterReplyHandler([&engine, login](auto) { engine.AcknowledgeRequest(login); });
+        ServeUntil([&] { return engine.TelegramCount() == 0; });
+    } else {
+        receiveTelegrams();
+        engine.OpenPortAt(TKomunikace::kDirectBaud);
+        engine.SetSendWindow(0, 65535);
+    }
 
     window.fileAnswer = image;
     window.checked[Control::Chk_VerifikujZapis] = verify;
     update.Btn_SouborClick();
+    const std::size_t heardBefore = family->ReceivedTelegrams().size();
 
+    const std::optional<MsTime> lastBefore = engine.LastTransmissionTime();
+    std::optional<MsTime> firstTransmission;
     QElapsedTimer wall;
     wall.start();
     update.Btn_ZapsatProgramClick();
-    sendTick.SetEnabled(true);
-    while (update.WriteRunning()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
+    ServeUntil([&] {
+        if (!firstTransmission && engine.LastTransmissionTime() != lastBefore) {
+            firstTransmission = engine.LastTransmissionTime();
+        }
+        return !update.WriteRunning();
+    });
     const double seconds = static_cast<double>(wall.elapsed()) / 1000.0;
-    sendTick.SetEnabled(false);
+    const double busySeconds =
+        static_cast<double>(MsElapsed(*firstTransmission, MillisecondClock::System().Now())) / 1000.0;
 
-    const int subPages = (260 / packetLength) * (pages + 1);
-    const std::size_t needed = 1 + static_cast<std::size_t>(subPages * (verify ? 2 : 1));
-    const std::size_t transmitted = family->ReceivedTelegrams().size();
-    const double minimum = static_cast<double>(needed) * kSendTickMs / 1000.0;
-    return {seconds, transmitted, transmitted - needed, seconds / minimum};
+    const std::vector<TelegramBytes> heard(family->ReceivedTelegrams().begin() +
+                                               static_cast<std::ptrdiff_t>(heardBefore),
+                                           family->ReceivedTelegrams().end());
+    const std::vector<TelegramBytes> needed = NeededRequests(heard);
+    std::size_t wireBytes = 0;
+    for (const TelegramBytes& request : needed) {
+        wireBytes += ExchangeBytes(request);
+    }
+    const double wireSeconds = static_cast<double>(line_timing::WireMs(wireBytes, link.rate)) / 1000.0;
+    const double minimumSeconds =
+        static_cast<double>((needed.size() - 1) * kSendTickMs +
+                            line_timing::WireMs(ExchangeBytes(needed.back()), link.rate)) /
+        1000.0;
+    return {seconds, heard.size(), heard.size() - needed.size(), busySeconds / minimumSeconds,
+            busySeconds / wireSeconds};
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
-    QTemporaryDir dir;
-    const QString image = dir.filePath("image.enc");
-    QFile file(image);
+QString WriteImage(const QTemporaryDir& dir, int pages) {
+    const QString path = dir.filePath(QStringLiteral("image.enc"));
+    QFile file(path);
     file.open(QIODevice::WriteOnly);
     QByteArray bytes(pages * 256, 0);
     for (int i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<char>(i * 7);
     }
     file.write(bytes);
-    file.close();
+    return path;
+}
 
-    std::printf("write run, %d image pages, 4800 Bd, \"Dle PC\"\n", pages);
-    std::printf("%6s %7s %10s %12s %12s %8s\n", "length", "verify", "wall [s]", "transmitted", "repetitions",
-                "ratio");
-    for (int length : {26, 52, 130}) {
-        for (bool verify : {false, true}) {
-            const Figures f = RunOnce(image, pages, length, verify);
-            std::printf("%6d %7s %10.2f %12zu %12zu %8.2f\n", length, verify ? "on" : "off", f.wallSeconds,
-                        f.transmitted, f.repetitions, f.ratio);
-            std::fflush(stdout);
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("pages"), QStringLiteral("Image pages (default 4)."));
+    const QCommandLineOption links(QStringLiteral("links"), QStringLiteral("direct, 2400, 9600"),
+                                   QStringLiteral("list"), QStringLiteral("direct,2400,9600"));
+    const QCommandLineOption sending(QStringLiteral("sending"), QStringLiteral("tick, reply"),
+                                     QStringLiteral("list"), QStringLiteral("tick,reply"));
+    const QCommandLineOption lengths(QStringLiteral("lengths"), QStringLiteral("26, 52, 130"),
+                                     QStringLiteral("list"), QStringLiteral("26,52,130"));
+    parser.addOptions({links, sending, lengths});
+    parser.addHelpOption();
+    parser.process(app);
+    const QStringList positional = parser.positionalArguments();
+    const int pages = positional.isEmpty() ? 4 : std::max(1, positional.front().toInt());
+    const QStringList linkKeys = parser.value(links).split(u',');
+    const QStringList modes = parser.value(sending).split(u',');
+    const QStringList lengthKeys = parser.value(lengths).split(u',');
+
+    const QTemporaryDir dir;
+    const QString image = WriteImage(dir, pages);
+    std::printf("write run, %d image pages, \"Dle PC\"\n", pages);
+    std::printf("%-15s %-6s %6s %7s %9s %12s %12s %10s %8s\n", "link", "mode", "length", "verify", "wall [s]",
+                "transmitted", "repetitions", "vs minimum", "vs wire");
+    for (const Link& link : kLinks) {
+        if (!linkKeys.contains(link.key)) {
+            continue;
+        }
+        for (const QString& mode : {QStringLiteral("tick"), QStringLiteral("reply")}) {
+            if (!modes.contains(mode)) {
+                continue;
+            }
+            for (int length : {26, 52, 130}) {
+                if (!lengthKeys.contains(QString::number(length))) {
+                    continue;
+                }
+                for (bool verify : {false, true}) {
+                    const Figures f = RunOnce(image, link, mode == QStringLiteral("reply"), length, verify);
+                    std::printf("%-15s %-6s %6d %7s %9.2f %12zu %12zu %10.2f %8.2f\n", link.name,
+                                qPrintable(mode), length, verify ? "on" : "off", f.wallSeconds, f.transmitted,
+                                f.repetitions, f.vsMinimum, f.vsWire);
+                    std::fflush(stdout);
+                }
+            }
         }
     }
     return 0;

@@ -15,6 +15,11 @@ constexpr std::uint32_t kSettleMs = 1000;
 constexpr std::uint32_t kCommandTimeoutMs = 1000;
 constexpr std::uint32_t kDialTimeoutMs = 60000;
 
+
+// A CONNECT that named no speed has always meant the slowest connection; the engine's pacing must not
+// assume a faster line than there may be.
+constexpr std::uint32_t kUnnamedConnectSpeed = 300;
+
 } // namespace
 
 void TModemLink::Btn_VytocModemClick() {
@@ -51,9 +56,8 @@ bool TModemLink::Dial() {
         window_.ShowMessage(BoxKind::Warning, port_texts::kPortUnavailable);
         return false;
     }
-    engine_.SetReceiveHandler([this](TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size) {
-        ModemReceiveData(sender, data, size);
-    });
+    engine_.SetReceiveHandler([this](TSerialPortDriver* sender, const std::uint8_t* data,
+                                     std::uint32_t size) { ModemReceiveData(sender, data, size); });
     engine_.SetSendWindow(0, 65535);
     engine_.SetTransmitLineControl(false);
 
@@ -83,9 +87,11 @@ bool TModemLink::Dial() {
         return false;
     }
 
-    const QString number = ReadIniValue(iniFile_, kModem, kCislo, TIniValueType::Text, kDefaultCislo).toString();
+    const QString number =
+        ReadIniValue(iniFile_, kModem, kCislo, TIniValueType::Text, kDefaultCislo).toString();
     const QString choice = ReadIniValue(iniFile_, kModem, kVolba, TIniValueType::Text, kTonova).toString();
-    const QByteArray dial = (choice == kTonova ? QByteArray("ATDT") : QByteArray("ATDP")) + UnicodeToCp1250(number);
+    const QByteArray dial =
+        (choice == kTonova ? QByteArray("ATDT") : QByteArray("ATDP")) + UnicodeToCp1250(number);
     if (SendModemCommand(dial, at_reply::kConnect, kDialTimeoutMs)) {
         return true;
     }
@@ -112,6 +118,8 @@ bool TModemLink::CommandStep(const QByteArray& command, const QByteArray& expect
 
 void TModemLink::Connected() {
     connected_ = true;
+    // Telegrams now cross the telephone line at the connect speed, not the port's 115 200 Bd.
+    engine_.SetLinkRate(connectSpeed_ != 0 ? connectSpeed_ : kUnnamedConnectSpeed);
     engine_.SetRts(true);
     window_.SetStatusText(modem_texts::kConnected.arg(connectSpeed_) + LineStatusText());
     // The unit forwards nothing to the devices before it has its password.
@@ -143,10 +151,13 @@ void TModemLink::CleanUp() {
 QString TModemLink::LineStatusText() {
     const TLineStatus lines = engine_.LineStatus();
     const auto state = [lines](TLineStatus bit, const char* name) {
-        return QString::fromLatin1(name) + ((lines & bit) != 0 ? QStringLiteral(" ON ") : QStringLiteral(" OFF "));
+        return QString::fromLatin1(name) +
+               ((lines & bit) != 0 ? QStringLiteral(" ON ") : QStringLiteral(" OFF "));
     };
     return state(lsCTS, "CTS") + state(lsDSR, "DSR") + state(lsRING, "RING") + state(lsCD, "CD");
 }
 
 // The modem, set up with "&D2", hangs up when DTR drops; the carrier watch notices the line go.
-void TModemLink::Btn_OdpojModemClick() { engine_.SetDtr(false); }
+void TModemLink::Btn_OdpojModemClick() {
+    engine_.SetDtr(false);
+}

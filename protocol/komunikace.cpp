@@ -8,19 +8,11 @@
 
 namespace {
 
-// Offsets of the two bytes the send window looks at: the parameter address of a parameter telegram, and
-// n plus the low address byte of a memory telegram.
-constexpr std::size_t kWindowLowByte = 6;
-constexpr std::size_t kWindowHighByte = 7;
-
 constexpr std::uint16_t kEngineInBufSize = 4096;
 constexpr std::uint16_t kEngineOutBufSize = 2048;
 constexpr std::uint16_t kEngineInputTimeoutMs = 200;
 constexpr std::uint16_t kEngineOutputTimeoutMs = 500;
 constexpr std::uint16_t kEnginePollingDelayMs = 80;
-// A DTR wait sees no more than a few milliseconds pass; anything in the upper half of the 32-bit range is a
-// clock that stepped back, after which the wait starts again.
-constexpr std::uint32_t kClockWentBackwards = 0x80000000u;
 
 void CheckDataIndex(int i) {
     if (i < 1 || i > TKomunikace::kDataAreaSize) {
@@ -50,6 +42,9 @@ TKomunikace::TKomunikace(const MillisecondClock& clock)
     d.SetPacketTimeout(-1);
     d.SetPollingDelay(kEnginePollingDelayMs);
     d.SetPortName(ComPortName(2));
+    lineTimer_.setSingleShot(true);
+    lineTimer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&lineTimer_, &QTimer::timeout, &lineTimer_, [this] { ServiceLine(); });
 }
 
 TKomunikace::~TKomunikace() {
@@ -86,6 +81,12 @@ bool TKomunikace::QueueParameterTelegramFirst(std::uint8_t source, std::uint8_t 
 void TKomunikace::Enqueue(TelegramBytes telegram) {
     queue_.push_back(std::move(telegram));
     ++telegramCount_;
+    // In reply-paced sending an idle line carries a new telegram at once; behind one in flight it waits
+    // for that one's answer.
+    if (replyPaced_ && !inFlight_ && !replyPacedSendAt_) {
+        replyPacedSendAt_ = clock_.Now();
+        ScheduleLineWork();
+    }
 }
 
 void TKomunikace::SetDataByte(int i, std::uint8_t value) {
@@ -106,58 +107,12 @@ std::uint16_t TKomunikace::WordChecksum(const std::uint8_t* bytes, std::uint16_t
     return static_cast<std::uint16_t>(65536u - (sum % 65536u));
 }
 
-void TKomunikace::SendStep() {
-    if (queue_.empty()) {
-        return;
-    }
-    const TelegramBytes& head = queue_.front();
-    std::copy(head.begin(), head.end(), workBuffer_.begin() + 1);
-    if (head.size() > kWindowHighByte) {
-        const auto w = static_cast<std::uint16_t>(head[kWindowHighByte] * 256 + head[kWindowLowByte]);
-        if (w < windowLow_ || w > windowHigh_) {
-            return;
-        }
-    }
-    workBuffer_[0] = wire::kSyncByte;
-    if (lineControl_) {
-        driver_->SwitchDTR(true);
-        WaitMoreThanTwoMilliseconds();
-    }
-    driver_->SendData(workBuffer_.data(), static_cast<std::uint32_t>(head.size() + 1));
-    lastTransmissionTime_ = clock_.Now();
-    if (transmitObserver_) {
-        transmitObserver_(std::span<const std::uint8_t>(workBuffer_.data() + 1, head.size()));
-    }
-    if (lineControl_) {
-        WaitMoreThanTwoMilliseconds();
-        driver_->SwitchDTR(false);
-    }
-}
-
-// A busy wait by design: the line driver needs DTR settled before the first bit and after the last, and a
-// sleep on a desktop system may overshoot by a whole scheduler slice.
-void TKomunikace::WaitMoreThanTwoMilliseconds() const {
-    MsTime start = clock_.Now();
-    for (;;) {
-        const MsTime now = clock_.Now();
-        const std::uint32_t passed = MsElapsed(start, now);
-        if (passed > kClockWentBackwards) {
-            start = now;
-        } else if (passed > 2) {
-            return;
-        }
-    }
-}
-
-bool TKomunikace::QuietForMoreThan(std::uint32_t ms) const {
-    return !lastTransmissionTime_ || MsElapsed(*lastTransmissionTime_, clock_.Now()) > ms;
-}
-
 bool TKomunikace::AcknowledgeRequest(const TelegramBytes& request) {
     const auto found = std::find(queue_.begin(), queue_.end(), request);
     if (found == queue_.end()) {
         return false;
     }
+    Answered(*found);
     queue_.erase(found);
     --telegramCount_;
     return true;
@@ -167,6 +122,7 @@ void TKomunikace::AcknowledgeHead() {
     if (queue_.empty()) {
         return;
     }
+    Answered(queue_.front());
     queue_.pop_front();
     --telegramCount_;
 }
@@ -174,11 +130,13 @@ void TKomunikace::AcknowledgeHead() {
 void TKomunikace::ClearQueue() {
     queue_.clear();
     telegramCount_ = 0;
+    inFlight_.reset();
 }
 
 std::size_t TKomunikace::RemoveQueuedIf(const std::function<bool(const TelegramBytes&)>& pick) {
     const auto removed = static_cast<std::size_t>(std::erase_if(queue_, pick));
     telegramCount_ = static_cast<std::uint16_t>(queue_.size());
+    ForgetInFlightUnlessQueued();
     return removed;
 }
 
@@ -201,23 +159,46 @@ void TKomunikace::SelectPort(int n) {
     driver_->SetPort(static_cast<TPortNumber>(named ? n : 2));
 }
 
+// Whatever was in flight went out on the line as it was before; the link is the port itself until a modem
+// says otherwise.
 bool TKomunikace::OpenPortAt(std::uint32_t baud) {
+    EndKeying();
+    inFlight_.reset();
+    linkRate_ = 0;
     driver_->SetBaudRateValue(baud);
     return driver_->Connect();
 }
 
-void TKomunikace::ClosePort() { driver_->Disconnect(); }
+void TKomunikace::ClosePort() {
+    EndKeying();
+    driver_->Disconnect();
+}
 
-bool TKomunikace::FlushPort(bool inBuf, bool outBuf) { return driver_->FlushBuffers(inBuf, outBuf); }
+bool TKomunikace::FlushPort(bool inBuf, bool outBuf) {
+    return driver_->FlushBuffers(inBuf, outBuf);
+}
 
-bool TKomunikace::SetDtr(bool on) { return driver_->SwitchDTR(on); }
+bool TKomunikace::SetDtr(bool on) {
+    keying_ = Keying::Off;
+    return driver_->SwitchDTR(on);
+}
 
-bool TKomunikace::SetRts(bool on) { return driver_->SwitchRTS(on); }
+bool TKomunikace::SetRts(bool on) {
+    return driver_->SwitchRTS(on);
+}
 
-std::uint8_t TKomunikace::LineStatus() { return driver_->GetLineStatus(); }
+std::uint8_t TKomunikace::LineStatus() {
+    return driver_->GetLineStatus();
+}
 
-std::intptr_t TKomunikace::PortHandle() const { return driver_->Handle(); }
+std::intptr_t TKomunikace::PortHandle() const {
+    return driver_->Handle();
+}
 
-void TKomunikace::SetReceiveHandler(TReceiveDataEvent handler) { driver_->OnReceiveData = std::move(handler); }
+void TKomunikace::SetReceiveHandler(TReceiveDataEvent handler) {
+    driver_->OnReceiveData = std::move(handler);
+}
 
-bool TKomunikace::SendModemLine(const QByteArray& text) { return driver_->SendString(text + "\r\n"); }
+bool TKomunikace::SendModemLine(const QByteArray& text) {
+    return driver_->SendString(text + "\r\n");
+}

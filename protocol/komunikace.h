@@ -5,6 +5,7 @@
 #include "serial/serial_port_driver.h"
 
 #include <QByteArray>
+#include <QTimer>
 
 #include <array>
 #include <cstdint>
@@ -16,8 +17,18 @@
 
 // The tool's one communication engine. It owns the serial port component and the telegram queue; each send
 // step transmits the head telegram (sync byte first, DTR keyed around it) and leaves it at the head until a
-// reply handler acknowledges it, so an unanswered telegram simply goes out again on the next step. Nothing
-// here times out or counts retries: the reply handlers decide what a reply means.
+// reply handler acknowledges it, so an unanswered telegram goes out again on a later step. Nothing here
+// counts retries: the reply handlers decide what a reply means.
+//
+// Pacing. A telegram is repeated only once its answer could have been handled (its own wire time and the
+// longest reply's at the link's rate, and a margin): a step that comes sooner sends nothing, so a slow line
+// is never fed repetitions that cross their answers. In reply-paced sending the next telegram also leaves
+// as soon as the one in flight has been answered and the line has turned round, instead of at the next
+// step.
+//
+// Keying. With transmit line control DTR rises more than 2 ms before the first byte and falls more than 2 ms
+// after the last byte has left the wire, which the port's output queue tells; the waits run on a timer, so
+// the UI thread is never held for them.
 //
 // Reception does not pass through the engine; the receive dispatch is installed as the port's handler.
 // Single-threaded: used on the UI thread only.
@@ -53,6 +64,9 @@ public:
 
     // --- The queue ---
 
+    // Transmits the head telegram, unless the send window holds it back, it is the telegram in flight and its
+    // answer may still be coming, or a reply-paced transmission is already due. With line control the
+    // bytes leave after DTR has settled, a little later, from the engine's timer.
     void SendStep();
     // Removes the first queued telegram equal to `request`: what a reply handler does once the reply it
     // awaits has come. The answered request need not head the queue (a parameter telegram may have been put
@@ -74,12 +88,31 @@ public:
     void SetSendWindow(std::uint16_t low, std::uint16_t high);
     std::uint16_t SendWindowLow() const { return windowLow_; }
     std::uint16_t SendWindowHigh() const { return windowHigh_; }
+    // Off: DTR is left alone; a keying in progress still ends with DTR's drop.
     void SetTransmitLineControl(bool on) { lineControl_ = on; }
     bool TransmitLineControl() const { return lineControl_; }
     // Sees every telegram handed to the port (without its sync byte), for the wire trace and the counts.
     void SetTransmitObserver(std::function<void(std::span<const std::uint8_t>)> observer) {
         transmitObserver_ = std::move(observer);
     }
+
+    // The rate of the link to the devices when it is not the port's own: through a modem, the speed it
+    // connected at, with the modems' latency on top. 0 is the port's rate, which every opening of the port
+    // returns to.
+    void SetLinkRate(std::uint32_t bitsPerSecond) { linkRate_ = bitsPerSecond; }
+    std::uint32_t LinkRate() const;
+    // Reply-paced sending: once the telegram in flight is acknowledged, the next leaves after the turnaround
+    // guard, and a telegram queued while none is in flight leaves at once; SendStep still repeats what goes
+    // unanswered. Off, only SendStep transmits.
+    void SetReplyPaced(bool on);
+    bool ReplyPaced() const { return replyPaced_; }
+    // Nothing more leaves: a due reply-paced transmission and a write waiting for DTR to settle are dropped.
+    // For the program's end.
+    void StopSending();
+    // Does whatever line work has fallen due (the write once DTR has settled, DTR's drop once the telegram
+    // has left the wire, a reply-paced transmission). The engine's timer calls it; a test on a manual clock
+    // calls it after moving the clock.
+    void ServiceLine();
     // Taken right after each transmission; the prompt rule compares against it. Empty until the first one.
     std::optional<MsTime> LastTransmissionTime() const { return lastTransmissionTime_; }
     // True when nothing was transmitted for more than `ms`, or nothing ever was.
@@ -92,6 +125,7 @@ public:
     bool OpenPortAt(std::uint32_t baud);
     void ClosePort();
     bool FlushPort(bool inBuf, bool outBuf);
+    // The caller takes DTR over: a keying in progress ends without touching it again.
     bool SetDtr(bool on);
     bool SetRts(bool on);
     // CTS 1, DSR 2, RING 4, CD 8; 0 while closed.
@@ -105,9 +139,25 @@ public:
     const MillisecondClock& Clock() const { return clock_; }
 
 private:
+    // DTR with transmit line control: low; raised and settling before the write; raised while the telegram
+    // is on the wire; raised after it until the drop.
+    enum class Keying { Off, Leading, Holding, Trailing };
+
+    // The last telegram transmitted, until it is answered or leaves the queue.
+    struct InFlight {
+        TelegramBytes telegram;
+        MsTime sentAt;
+        std::uint32_t answerWindowMs;
+    };
+
     void Enqueue(TelegramBytes telegram);
-    void WaitMoreThanTwoMilliseconds() const;
     TelegramBytes DataArea(int count) const;
+    bool HeadMayLeave() const;
+    void Transmit();
+    void Answered(const TelegramBytes& telegram);
+    void ForgetInFlightUnlessQueued();
+    void EndKeying();
+    void ScheduleLineWork();
 
     const MillisecondClock& clock_;
     std::unique_ptr<TSerialPortDriver> driver_;
@@ -120,4 +170,13 @@ private:
     bool lineControl_ = true;
     std::optional<MsTime> lastTransmissionTime_;
     std::function<void(std::span<const std::uint8_t>)> transmitObserver_;
+
+    std::uint32_t linkRate_ = 0;
+    bool replyPaced_ = false;
+    std::optional<InFlight> inFlight_;
+    // A reply-paced transmission falls due then.
+    std::optional<MsTime> replyPacedSendAt_;
+    Keying keying_ = Keying::Off;
+    MsTime keyingSince_ = 0;
+    QTimer lineTimer_;
 };

@@ -41,7 +41,8 @@ public:
 
     // Bytes received and not yet read.
     virtual std::int64_t BytesWaiting() = 0;
-    // Bytes accepted by Write and not yet on the line.
+    // Bytes accepted by Write and not yet on the line: in the backend's own buffer or in the system's
+    // output queue.
     virtual std::int64_t OutputQueued() = 0;
     virtual std::int64_t Read(std::uint8_t* into, std::int64_t maxSize) = 0;
     // Accepts what fits now and returns the count; never blocks for more than a few milliseconds.
@@ -53,6 +54,11 @@ public:
     virtual TLineStatus ModemLines() = 0;
     // The system handle of the open port, or -1.
     virtual std::intptr_t Handle() const = 0;
+
+    // Called on the owner's thread, possibly from inside another call on the backend, whenever received
+    // bytes may be waiting, so they are read as they arrive rather than at the next poll. A backend that
+    // cannot tell never calls it; the component's polling still finds its bytes.
+    virtual void SetArrivalHandler(std::function<void()> handler) { static_cast<void>(handler); }
 };
 
 // Makes the backend for a port name (the component's PortName). Called on every Connect.

@@ -2,7 +2,15 @@
 
 #include <QFileInfo>
 
-#ifndef Q_OS_WIN
+#include <utility>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -13,27 +21,61 @@ constexpr int kWriteSliceMs = 10;
 
 QSerialPort::Parity ToQt(TParity parity) {
     switch (parity) {
-    case ptODD: return QSerialPort::OddParity;
-    case ptEVEN: return QSerialPort::EvenParity;
-    case ptMARK: return QSerialPort::MarkParity;
-    case ptSPACE: return QSerialPort::SpaceParity;
-    case ptNONE: break;
+    case ptODD:
+        return QSerialPort::OddParity;
+    case ptEVEN:
+        return QSerialPort::EvenParity;
+    case ptMARK:
+        return QSerialPort::MarkParity;
+    case ptSPACE:
+        return QSerialPort::SpaceParity;
+    case ptNONE:
+        break;
     }
     return QSerialPort::NoParity;
 }
 
 QSerialPort::StopBits ToQt(TStopBits stopBits) {
     switch (stopBits) {
-    case sb1HALFBITS: return QSerialPort::OneAndHalfStop;
-    case sb2BITS: return QSerialPort::TwoStop;
-    case sb1BITS: break;
+    case sb1HALFBITS:
+        return QSerialPort::OneAndHalfStop;
+    case sb2BITS:
+        return QSerialPort::TwoStop;
+    case sb1BITS:
+        break;
     }
     return QSerialPort::OneStop;
 }
 
+// Bytes the system still holds for the line. QSerialPort's own count ends where the driver's queue begins,
+// and a write returns long before its last byte has left the wire.
+std::int64_t SystemOutputQueued(decltype(std::declval<QSerialPort>().handle()) handle) {
+#ifdef Q_OS_WIN
+    COMSTAT status{};
+    DWORD errors = 0;
+    return ClearCommError(handle, &errors, &status) ? static_cast<std::int64_t>(status.cbOutQue) : 0;
+#else
+    int queued = 0;
+    if (::ioctl(handle, TIOCOUTQ, &queued) != 0) {
+        queued = 0;
+    }
+#ifdef TIOCSERGETLSR
+    // A UART's transmit FIFO is not counted in the queue: until its transmitter reports empty, at least one
+    // byte is still on its way. Ports that cannot say (USB adapters, pseudo-terminals) refuse the call.
+    unsigned int lineStatus = 0;
+    if (queued == 0 && ::ioctl(handle, TIOCSERGETLSR, &lineStatus) == 0 && (lineStatus & TIOCSER_TEMT) == 0) {
+        queued = 1;
+    }
+#endif
+    return queued;
+#endif
+}
+
 } // namespace
 
-QSerialPortBackend::QSerialPortBackend(const QString& systemPath) { port_.setPortName(systemPath); }
+QSerialPortBackend::QSerialPortBackend(const QString& systemPath) {
+    port_.setPortName(systemPath);
+}
 
 bool QSerialPortBackend::Open() {
     openError_ = PortOpenError::None;
@@ -51,21 +93,24 @@ void QSerialPortBackend::ClassifyOpenFailure() {
     openErrorText_ = port_.errorString();
     const QString path = port_.portName();
     switch (port_.error()) {
-    case QSerialPort::DeviceNotFoundError: openError_ = PortOpenError::NoSuchDevice; break;
+    case QSerialPort::DeviceNotFoundError:
+        openError_ = PortOpenError::NoSuchDevice;
+        break;
     case QSerialPort::PermissionError: {
 #ifdef Q_OS_WIN
         openError_ = PortOpenError::Busy;
 #else
-        const QByteArray local = QFile::encodeName(path.startsWith(QLatin1Char('/')) ? path
-                                                                                    : QStringLiteral("/dev/") + path);
+        const QByteArray local =
+            QFile::encodeName(path.startsWith(QLatin1Char('/')) ? path : QStringLiteral("/dev/") + path);
         openError_ = ::access(local.constData(), R_OK | W_OK) == 0 ? PortOpenError::Busy
                                                                    : PortOpenError::PermissionDenied;
 #endif
         break;
     }
     default:
-        openError_ = QFileInfo::exists(path) || !path.startsWith(QLatin1Char('/')) ? PortOpenError::Other
-                                                                                 : PortOpenError::NoSuchDevice;
+        openError_ = QFileInfo::exists(path) || !path.startsWith(QLatin1Char('/'))
+                         ? PortOpenError::Other
+                         : PortOpenError::NoSuchDevice;
         break;
     }
 }
@@ -84,7 +129,8 @@ bool QSerialPortBackend::ApplySettings(const PortLineSettings& s) {
     if (s.hwFlow == hfRTSCTS) {
         ok = port_.setFlowControl(QSerialPort::HardwareControl) && ok;
     } else {
-        ok = port_.setFlowControl(s.swFlow == sfXONXOFF ? QSerialPort::SoftwareControl : QSerialPort::NoFlowControl) &&
+        ok = port_.setFlowControl(s.swFlow == sfXONXOFF ? QSerialPort::SoftwareControl
+                                                        : QSerialPort::NoFlowControl) &&
              ok;
         // Modem-control lines are not there on every device (pseudo-terminals have none): a refusal here is
         // not a reason to give up the port.
@@ -114,7 +160,10 @@ std::int64_t QSerialPortBackend::BytesWaiting() {
     return port_.bytesAvailable();
 }
 
-std::int64_t QSerialPortBackend::OutputQueued() { return port_.bytesToWrite(); }
+std::int64_t QSerialPortBackend::OutputQueued() {
+    const std::int64_t buffered = port_.bytesToWrite();
+    return port_.isOpen() ? buffered + SystemOutputQueued(port_.handle()) : buffered;
+}
 
 std::int64_t QSerialPortBackend::Read(std::uint8_t* into, std::int64_t maxSize) {
     return port_.read(reinterpret_cast<char*>(into), maxSize);
@@ -129,9 +178,13 @@ std::int64_t QSerialPortBackend::Write(const std::uint8_t* data, std::int64_t si
     return accepted < 0 ? 0 : accepted;
 }
 
-bool QSerialPortBackend::SetDtr(bool on) { return port_.setDataTerminalReady(on); }
+bool QSerialPortBackend::SetDtr(bool on) {
+    return port_.setDataTerminalReady(on);
+}
 
-bool QSerialPortBackend::SetRts(bool on) { return port_.setRequestToSend(on); }
+bool QSerialPortBackend::SetRts(bool on) {
+    return port_.setRequestToSend(on);
+}
 
 TLineStatus QSerialPortBackend::ModemLines() {
     const QSerialPort::PinoutSignals pins = port_.pinoutSignals();
@@ -149,6 +202,13 @@ TLineStatus QSerialPortBackend::ModemLines() {
         lines |= lsCD;
     }
     return lines;
+}
+
+void QSerialPortBackend::SetArrivalHandler(std::function<void()> handler) {
+    QObject::disconnect(&port_, &QSerialPort::readyRead, nullptr, nullptr);
+    if (handler) {
+        QObject::connect(&port_, &QSerialPort::readyRead, &port_, std::move(handler));
+    }
 }
 
 std::intptr_t QSerialPortBackend::Handle() const {

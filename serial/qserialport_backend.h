@@ -5,7 +5,8 @@
 #include <QSerialPort>
 
 // A real serial port (or pseudo-terminal) through QSerialPort, used synchronously: the component polls it
-// and writes with its own time-out, so nothing here depends on the event loop delivering signals.
+// and writes with its own time-out. The event loop's ready-read signal only tells the component to poll at
+// once; nothing depends on it arriving.
 class QSerialPortBackend final : public PortBackend {
 public:
     explicit QSerialPortBackend(const QString& systemPath);
@@ -27,6 +28,7 @@ public:
     bool SetRts(bool on) override;
     TLineStatus ModemLines() override;
     std::intptr_t Handle() const override;
+    void SetArrivalHandler(std::function<void()> handler) override;
 
 private:
     void ClassifyOpenFailure();

@@ -11,7 +11,9 @@ constexpr std::uint32_t kMinBufSize = 128;
 constexpr std::uint32_t kMaxBufSize = 8192;
 constexpr std::uint16_t kMinPollingDelay = 5;
 
-std::uint32_t ClampBufSize(std::uint32_t size) { return std::clamp(size, kMinBufSize, kMaxBufSize); }
+std::uint32_t ClampBufSize(std::uint32_t size) {
+    return std::clamp(size, kMinBufSize, kMaxBufSize);
+}
 
 std::unique_ptr<PortBackend> DefaultBackend(const QString& portName) {
     return std::make_unique<QSerialPortBackend>(DefaultSystemPortPath(portName));
@@ -26,7 +28,9 @@ TSerialPortDriver::TSerialPortDriver(QObject* owner, const MillisecondClock& clo
     connect(&pollTimer_, &QTimer::timeout, this, &TSerialPortDriver::Poll);
 }
 
-TSerialPortDriver::~TSerialPortDriver() { Disconnect(); }
+TSerialPortDriver::~TSerialPortDriver() {
+    Disconnect();
+}
 
 void TSerialPortDriver::SetBackendFactory(PortBackendFactory factory) {
     factory_ = factory ? std::move(factory) : PortBackendFactory(DefaultBackend);
@@ -165,8 +169,25 @@ bool TSerialPortDriver::Connect() {
         lastOpenError_ = PortOpenError::Other;
         return false;
     }
+    backend_->SetArrivalHandler([this] { ArrivalNoticed(); });
     StartPolling();
     return true;
+}
+
+// Queued rather than polled at once: the notice may come from inside a call on the backend, the poll's own
+// read among them.
+void TSerialPortDriver::ArrivalNoticed() {
+    if (arrivalPollQueued_) {
+        return;
+    }
+    arrivalPollQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            arrivalPollQueued_ = false;
+            Poll();
+        },
+        Qt::QueuedConnection);
 }
 
 void TSerialPortDriver::Disconnect() {
@@ -178,7 +199,9 @@ void TSerialPortDriver::Disconnect() {
     backend_.reset();
 }
 
-void TSerialPortDriver::StartPolling() { pollTimer_.start(pollingDelay_); }
+void TSerialPortDriver::StartPolling() {
+    pollTimer_.start(pollingDelay_);
+}
 
 bool TSerialPortDriver::ApplySettings() {
     if (!Connected()) {
@@ -226,6 +249,10 @@ std::uint16_t TSerialPortDriver::OutFreeSpace() {
     return static_cast<std::uint16_t>(std::clamp<std::int64_t>(free, 0, 65535));
 }
 
+std::uint32_t TSerialPortDriver::OutQueuedBytes() {
+    return Connected() ? static_cast<std::uint32_t>(std::max<std::int64_t>(backend_->OutputQueued(), 0)) : 0;
+}
+
 std::uint32_t TSerialPortDriver::SendData(const std::uint8_t* data, std::uint32_t size) {
     if (!Connected()) {
         return 0;
@@ -257,13 +284,21 @@ bool TSerialPortDriver::SendString(const QByteArray& text) {
     return SendData(reinterpret_cast<const std::uint8_t*>(text.constData()), size) == size;
 }
 
-bool TSerialPortDriver::SwitchDTR(bool on) { return Connected() && backend_->SetDtr(on); }
+bool TSerialPortDriver::SwitchDTR(bool on) {
+    return Connected() && backend_->SetDtr(on);
+}
 
-bool TSerialPortDriver::SwitchRTS(bool on) { return Connected() && backend_->SetRts(on); }
+bool TSerialPortDriver::SwitchRTS(bool on) {
+    return Connected() && backend_->SetRts(on);
+}
 
-TLineStatus TSerialPortDriver::GetLineStatus() { return Connected() ? backend_->ModemLines() : TLineStatus{0}; }
+TLineStatus TSerialPortDriver::GetLineStatus() {
+    return Connected() ? backend_->ModemLines() : TLineStatus{0};
+}
 
-std::intptr_t TSerialPortDriver::Handle() const { return Connected() ? backend_->Handle() : -1; }
+std::intptr_t TSerialPortDriver::Handle() const {
+    return Connected() ? backend_->Handle() : -1;
+}
 
 void TSerialPortDriver::Poll() {
     if (!Connected()) {
@@ -294,7 +329,8 @@ void TSerialPortDriver::PollPackets(std::int64_t waiting) {
         // The time one packet takes on the line (10 bits a byte), to keep the start time of a following
         // partial packet honest.
         const MsTime packetMs =
-            baudRateValue_ == 0 ? 0 : static_cast<MsTime>((packet * 10000 + baudRateValue_ / 2) / baudRateValue_);
+            baudRateValue_ == 0 ? 0
+                                : static_cast<MsTime>((packet * 10000 + baudRateValue_ / 2) / baudRateValue_);
         while (waiting >= packet && Connected()) {
             const std::int64_t got = backend_->Read(readBuffer_.data(), packet);
             if (got > 0 && OnReceivePacket) {
@@ -310,7 +346,8 @@ void TSerialPortDriver::PollPackets(std::int64_t waiting) {
         }
         return;
     }
-    if (packetTimeout_ > 0 && packetStartTime_ && MsElapsed(*packetStartTime_, clock_.Now()) > static_cast<std::uint32_t>(packetTimeout_)) {
+    if (packetTimeout_ > 0 && packetStartTime_ &&
+        MsElapsed(*packetStartTime_, clock_.Now()) > static_cast<std::uint32_t>(packetTimeout_)) {
         const std::int64_t got = waiting > 0 ? backend_->Read(readBuffer_.data(), waiting) : 0;
         if (packetMode_ == pmPass && got > 0 && OnReceivePacket) {
             OnReceivePacket(this, readBuffer_.data(), static_cast<std::uint32_t>(got));

@@ -18,13 +18,16 @@ class TSerialPortDriver;
 
 // (Sender, DataPtr, DataSize): the bytes of one polling tick. The buffer is reused on the next tick, so the
 // callee copies what it keeps.
-using TReceiveDataEvent = std::function<void(TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size)>;
+using TReceiveDataEvent =
+    std::function<void(TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size)>;
 using TReceivePacketEvent =
     std::function<void(TSerialPortDriver* sender, const std::uint8_t* packet, std::uint32_t size)>;
 
 // One serial port of the PC: opens it with the line settings, writes with a time-out, switches DTR and RTS,
-// reads the modem lines, and polls for received bytes on a timer in the owner's thread, handing them to
-// OnReceiveData (or, in packet mode, cutting them into packets for OnReceivePacket).
+// reads the modem lines, and polls for received bytes in the owner's thread, handing them to OnReceiveData
+// (or, in packet mode, cutting them into packets for OnReceivePacket). It polls on a timer, and also as soon
+// as the backend reports that bytes have arrived: a reply is handed on when it is complete on the line, not
+// up to a polling period later.
 //
 // Which port stands behind a name is the backend factory's business: by default a QSerialPort on the path
 // that DefaultSystemPortPath gives; the program installs a factory that honours its configuration and can
@@ -33,7 +36,8 @@ class TSerialPortDriver : public QObject {
     Q_OBJECT
 
 public:
-    explicit TSerialPortDriver(QObject* owner = nullptr, const MillisecondClock& clock = MillisecondClock::System());
+    explicit TSerialPortDriver(QObject* owner = nullptr,
+                               const MillisecondClock& clock = MillisecondClock::System());
     ~TSerialPortDriver() override;
 
     void SetBackendFactory(PortBackendFactory factory);
@@ -91,6 +95,8 @@ public:
 
     bool FlushBuffers(bool inBuf, bool outBuf);
     std::uint16_t OutFreeSpace();
+    // Bytes written and not yet on the line; 0 while closed.
+    std::uint32_t OutQueuedBytes();
     std::uint32_t SendData(const std::uint8_t* data, std::uint32_t size);
     bool SendString(const QByteArray& text);
     bool SwitchDTR(bool on);
@@ -107,6 +113,7 @@ private:
     void PollStream(std::int64_t waiting);
     void PollPackets(std::int64_t waiting);
     void StartPolling();
+    void ArrivalNoticed();
 
     const MillisecondClock& clock_;
     PortBackendFactory factory_;
@@ -114,6 +121,8 @@ private:
     QTimer pollTimer_;
     std::vector<std::uint8_t> readBuffer_;
     std::optional<MsTime> packetStartTime_;
+    // A poll for arrived bytes is queued; more notices before it runs add nothing.
+    bool arrivalPollQueued_ = false;
     PortOpenError lastOpenError_ = PortOpenError::None;
     QString lastOpenErrorText_;
 

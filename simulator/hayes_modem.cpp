@@ -310,3 +310,26 @@ std::int64_t SimulatedHayesModem::ReadData(std::uint8_t* into, std::int64_t maxS
     std::ranges::copy(taken, into);
     return static_cast<std::int64_t>(taken.size());
 }
+
+std::optional<std::uint32_t> SimulatedHayesModem::MsUntilDue() {
+    CatchUp();
+    if (!powered_) {
+        return std::nullopt;
+    }
+    if (state_ == State::Dialling) {
+        const MsTime now = Clock().Now();
+        const bool outcomeAhead = config_.dialOutcome != DialOutcome::Silence && !MsReached(now, dialDueAt_);
+        return outcomeAhead ? std::optional(MsElapsed(now, dialDueAt_)) : std::nullopt;
+    }
+    if (state_ != State::Data) {
+        return std::nullopt;
+    }
+    std::optional<std::uint32_t> due = family_->MsUntilDue();
+    for (const std::optional<std::uint32_t> crossing :
+         {lineToFamily_.MsUntilNextThrough(), lineToPc_.MsUntilNextThrough()}) {
+        if (crossing) {
+            due = std::min(due.value_or(*crossing), *crossing);
+        }
+    }
+    return due;
+}

@@ -48,6 +48,24 @@ std::vector<std::uint8_t> LinePacer::Take(std::size_t maxSize) {
     return taken;
 }
 
+std::optional<std::uint32_t> LinePacer::MsUntilNextThrough() const {
+    const std::int64_t now = NowNs();
+    const auto next = std::ranges::find_if(bytes_, [now](const Byte& byte) { return byte.dueNs > now; });
+    return next == bytes_.end() ? std::nullopt : MsUntil(next->dueNs);
+}
+
+std::optional<std::uint32_t> LinePacer::MsUntilAllThrough() const {
+    return bytes_.empty() ? std::nullopt : MsUntil(bytes_.back().dueNs);
+}
+
+std::optional<std::uint32_t> LinePacer::MsUntil(std::int64_t dueNs) const {
+    const std::int64_t left = dueNs - NowNs();
+    if (left <= 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>((left + kNsPerMs - 1) / kNsPerMs);
+}
+
 void LinePacer::Clear() {
     bytes_.clear();
     lineFreeNs_ = NowNs();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -35,6 +36,10 @@ public:
     std::vector<std::uint8_t> Take(std::size_t maxSize);
     // Bytes pushed and not yet taken, through or not.
     std::size_t Queued() const { return bytes_.size(); }
+    // Milliseconds on the clock until the next byte, or the last one pushed, is through; nothing when every
+    // byte pushed is through.
+    std::optional<std::uint32_t> MsUntilNextThrough() const;
+    std::optional<std::uint32_t> MsUntilAllThrough() const;
     // Drops every byte not yet taken; the line is free again.
     void Clear();
 
@@ -45,6 +50,7 @@ private:
     };
 
     std::int64_t NowNs() const;
+    std::optional<std::uint32_t> MsUntil(std::int64_t dueNs) const;
 
     const MillisecondClock& clock_;
     std::int64_t byteNs_ = 0;

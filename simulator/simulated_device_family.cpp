@@ -200,6 +200,24 @@ std::int64_t SimulatedDeviceFamily::Read(std::uint8_t* into, std::int64_t maxSiz
     return copied;
 }
 
+std::optional<std::uint32_t> SimulatedDeviceFamily::MsUntilDue() {
+    SendDuePrompts();
+    const MsTime now = clock_.Now();
+    std::optional<std::uint32_t> due;
+    const auto consider = [&](MsTime at) {
+        if (!MsReached(now, at)) {
+            due = std::min(due.value_or(MsElapsed(now, at)), MsElapsed(now, at));
+        }
+    };
+    if (config_.prompts.periodMs != 0) {
+        consider(nextPromptAt_);
+    }
+    for (const Segment& segment : output_) {
+        consider(segment.readyAt);
+    }
+    return due;
+}
+
 void SimulatedDeviceFamily::LinkDropped() {
     behindModemLink_ = false;
     assembler_.Reset();

@@ -34,6 +34,7 @@ public:
     void Receive(std::span<const std::uint8_t> bytes) override;
     std::int64_t Available() override;
     std::int64_t Read(std::uint8_t* into, std::int64_t maxSize) override;
+    std::optional<std::uint32_t> MsUntilDue() override;
     void SetDtr(bool) override {}
     void SetRts(bool) override {}
     TLineStatus Lines() override { return 0; }

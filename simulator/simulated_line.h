@@ -5,6 +5,7 @@
 #include "serial/serial_types.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 // What a simulated serial port is plugged into: the device family directly, or a modem in front of it.
@@ -26,6 +27,9 @@ public:
     // separately, so a caller that reads all it is offered gets one piece per read.
     virtual std::int64_t Available() = 0;
     virtual std::int64_t Read(std::uint8_t* into, std::int64_t maxSize) = 0;
+    // Milliseconds until the next thing the line holds falls due (a reply or prompt ready, bytes through, a
+    // dial outcome), so a port can look again just then; nothing when nothing is pending.
+    virtual std::optional<std::uint32_t> MsUntilDue() = 0;
 
     virtual void SetDtr(bool on) = 0;
     virtual void SetRts(bool on) = 0;

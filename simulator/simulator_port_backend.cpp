@@ -4,7 +4,11 @@
 #include <vector>
 
 SimulatorPortBackend::SimulatorPortBackend(std::shared_ptr<SimulatedLine> line, LinePacing pacing)
-    : line_(std::move(line)), pacing_(pacing), toDevices_(line_->Clock()), toPc_(line_->Clock()) {}
+    : line_(std::move(line)), pacing_(pacing), toDevices_(line_->Clock()), toPc_(line_->Clock()) {
+    wake_.setSingleShot(true);
+    wake_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&wake_, &QTimer::timeout, &wake_, [this] { Wake(); });
+}
 
 SimulatorPortBackend::~SimulatorPortBackend() {
     Close();
@@ -27,6 +31,8 @@ void SimulatorPortBackend::Close() {
     toDevices_.Clear();
     toPc_.Clear();
     open_ = false;
+    wake_.stop();
+    wakeAt_.reset();
 }
 
 bool SimulatorPortBackend::ApplySettings(const PortLineSettings& settings) {
@@ -69,7 +75,7 @@ std::int64_t SimulatorPortBackend::BytesWaiting() {
         return 0;
     }
     Pump();
-    return pacing_ == LinePacing::LineRate ? static_cast<std::int64_t>(toPc_.Ready()) : line_->Available();
+    return BytesReady();
 }
 
 std::int64_t SimulatorPortBackend::OutputQueued() {
@@ -99,6 +105,8 @@ std::int64_t SimulatorPortBackend::Write(const std::uint8_t* data, std::int64_t 
     }
     if (pacing_ == LinePacing::Instant) {
         line_->Receive(std::span(data, static_cast<std::size_t>(size)));
+        NoticeArrival();
+        ScheduleWake();
         return size;
     }
     Pump();
@@ -106,6 +114,7 @@ std::int64_t SimulatorPortBackend::Write(const std::uint8_t* data, std::int64_t 
                                                             static_cast<std::int64_t>(toDevices_.Queued()));
     const std::int64_t accepted = std::min(size, room);
     toDevices_.Push(std::span(data, static_cast<std::size_t>(accepted)));
+    ScheduleWake();
     return accepted;
 }
 
@@ -147,6 +156,7 @@ void SimulatorPortBackend::DiscardLineOutput() {
 
 void SimulatorPortBackend::Pump() {
     if (pacing_ != LinePacing::LineRate) {
+        ScheduleWake();
         return;
     }
     const std::vector<std::uint8_t> arrived = toDevices_.Take(toDevices_.Ready());
@@ -162,6 +172,59 @@ void SimulatorPortBackend::Pump() {
         }
         toPc_.Push(std::span(sent.data(), static_cast<std::size_t>(got)));
     }
+    ScheduleWake();
+}
+
+std::int64_t SimulatorPortBackend::BytesReady() {
+    return pacing_ == LinePacing::LineRate ? static_cast<std::int64_t>(toPc_.Ready()) : line_->Available();
+}
+
+void SimulatorPortBackend::SetArrivalHandler(std::function<void()> handler) {
+    arrival_ = std::move(handler);
+    ScheduleWake();
+}
+
+void SimulatorPortBackend::NoticeArrival() {
+    if (arrival_ && open_ && BytesReady() > 0) {
+        arrival_();
+    }
+}
+
+void SimulatorPortBackend::Wake() {
+    wakeAt_.reset();
+    if (!open_) {
+        return;
+    }
+    Pump();
+    NoticeArrival();
+}
+
+// Only a port that someone listens to needs waking. Bytes for the line go on as each comes through, not a
+// whole telegram at a time: behind a modem the telephone line starts with the first byte, as a real modem's
+// does. What the line sends is reported once the piece on its way is through, as a real port's driver hands
+// on a burst. Whatever the line itself has pending wakes it too.
+void SimulatorPortBackend::ScheduleWake() {
+    if (!arrival_ || !open_) {
+        return;
+    }
+    std::optional<std::uint32_t> due = line_->MsUntilDue();
+    for (const std::optional<std::uint32_t> crossing :
+         {toDevices_.MsUntilNextThrough(), toPc_.MsUntilAllThrough()}) {
+        if (crossing) {
+            due = std::min(due.value_or(*crossing), *crossing);
+        }
+    }
+    if (!due) {
+        wake_.stop();
+        wakeAt_.reset();
+        return;
+    }
+    const MsTime at = line_->Clock().Now() + *due;
+    if (wakeAt_ == at && wake_.isActive()) {
+        return;
+    }
+    wakeAt_ = at;
+    wake_.start(static_cast<int>(std::max<std::uint32_t>(*due, 1)));
 }
 
 std::unique_ptr<PortBackend> MakeSimulatorBackend(std::shared_ptr<SimulatedLine> line, LinePacing pacing) {

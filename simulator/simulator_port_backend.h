@@ -6,10 +6,16 @@
 #include "simulator/simulated_device_family.h"
 #include "simulator/simulated_line.h"
 
+#include <QTimer>
+
+#include <functional>
 #include <memory>
+#include <optional>
 
 // A serial port with the simulated line behind it, for TSerialPortDriver. Opening always succeeds and
-// there is no system handle; what the line sent while no port was open is lost. Like the platform's port,
+// there is no system handle; what the line sent while no port was open is lost. Given an arrival handler it
+// looks at the line again whenever something there falls due, on a timer of the owner's thread, and calls
+// the handler once bytes can be read, as a real port's ready-read notice does. Like the platform's port,
 // every settings call drives DTR from the open-time setting and RTS on unless flow control is off altogether;
 // closing drops both.
 class SimulatorPortBackend final : public PortBackend {
@@ -36,11 +42,16 @@ public:
     bool SetRts(bool on) override;
     TLineStatus ModemLines() override;
     std::intptr_t Handle() const override { return -1; }
+    void SetArrivalHandler(std::function<void()> handler) override;
 
 private:
     // Moves whatever has finished crossing the line since the last call.
     void Pump();
     void DiscardLineOutput();
+    std::int64_t BytesReady();
+    void NoticeArrival();
+    void Wake();
+    void ScheduleWake();
 
     std::shared_ptr<SimulatedLine> line_;
     LinePacing pacing_;
@@ -48,6 +59,9 @@ private:
     LinePacer toPc_;
     std::uint32_t outQueueSize_ = PortLineSettings{}.outQueueSize;
     bool open_ = false;
+    std::function<void()> arrival_;
+    QTimer wake_;
+    std::optional<MsTime> wakeAt_;
 };
 
 std::unique_ptr<PortBackend> MakeSimulatorBackend(std::shared_ptr<SimulatedLine> line,

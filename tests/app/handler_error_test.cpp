@@ -8,10 +8,11 @@
 
 namespace {
 
-// The recorded line, except that every write throws: a prompt's handler, which transmits, then fails.
-class PortFailingOnWrite final : public PortBackend {
+// The recorded line, except that raising DTR throws: a prompt's handler, which keys DTR to transmit, then
+// fails.
+class PortFailingOnDtr final : public PortBackend {
 public:
-    explicit PortFailingOnWrite(std::shared_ptr<RecordedPortLine> line) : port_(std::move(line)) {}
+    explicit PortFailingOnDtr(std::shared_ptr<RecordedPortLine> line) : port_(std::move(line)) {}
 
     bool Open() override { return port_.Open(); }
     void Close() override { port_.Close(); }
@@ -22,10 +23,13 @@ public:
     std::int64_t BytesWaiting() override { return port_.BytesWaiting(); }
     std::int64_t OutputQueued() override { return port_.OutputQueued(); }
     std::int64_t Read(std::uint8_t* into, std::int64_t maxSize) override { return port_.Read(into, maxSize); }
-    std::int64_t Write(const std::uint8_t*, std::int64_t) override {
-        throw std::runtime_error("zápis na port selhal");
+    std::int64_t Write(const std::uint8_t* data, std::int64_t size) override { return port_.Write(data, size); }
+    bool SetDtr(bool on) override {
+        if (on) {
+            throw std::runtime_error("DTR nelze nastavit");
+        }
+        return port_.SetDtr(on);
     }
-    bool SetDtr(bool on) override { return port_.SetDtr(on); }
     bool SetRts(bool on) override { return port_.SetRts(on); }
     TLineStatus ModemLines() override { return port_.ModemLines(); }
     std::intptr_t Handle() const override { return port_.Handle(); }
@@ -37,7 +41,7 @@ private:
 using HandlerErrorRig = MainFormRig;
 
 TEST_F(HandlerErrorRig, AHandlersFailureGoesToTheCrashLogWithoutABoxAndTheNextTelegramIsHandled) {
-    MakeForm([this](const QString&) { return std::make_unique<PortFailingOnWrite>(line); });
+    MakeForm([this](const QString&) { return std::make_unique<PortFailingOnDtr>(line); });
     Click("Btn_NactiInfo"); // queues the identification read, which the next prompt would send
     // The port was opened again, and the first chunk after an opening is dropped.
     line->Feed({0x00});
@@ -58,7 +62,7 @@ TEST_F(HandlerErrorRig, AHandlersFailureGoesToTheCrashLogWithoutABoxAndTheNextTe
     ASSERT_EQ(lines.size(), 2) << "one line, ended by CR LF";
     EXPECT_TRUE(lines[0].endsWith(
         UnicodeToCp1250(main_texts::kHandlerErrorLine.arg(
-                            "HandleControllerReply, memory telegram from 0: zápis na port selhal") +
+                            "HandleControllerReply, memory telegram from 0: DTR nelze nastavit") +
                         "\r")))
         << lines[0].toStdString();
     EXPECT_TRUE(dialogs.boxes.empty());

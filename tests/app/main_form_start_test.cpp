@@ -123,6 +123,31 @@ TEST_F(StartRig, TheSendingModeFollowsTheOperatorsClick) {
     EXPECT_FALSE(window.SendTimerEnabled());
 }
 
+// "Odesilat po odpovedi" makes "Dle PC" reply-paced; it never applies in "Dle výzvy", where only prompts may
+// make the tool transmit.
+TEST_F(StartRig, ReplyPacedSendingIsTheConfigurationsChoiceInDlePcOnly) {
+    struct Case {
+        const char* ini;
+        bool replyPaced;
+    };
+    const Case cases[] = {
+        {"[Program]\r\nCekej na vyzvu=1\r\n", false},
+        {"[Program]\r\nCekej na vyzvu=1\r\nOdesilat po odpovedi=0\r\n", false},
+        {"[Program]\r\nCekej na vyzvu=1\r\nOdesilat po odpovedi=1\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        WriteIni(c.ini);
+        TMainForm& window = MakeForm();
+        EXPECT_EQ(window.Engine()->ReplyPaced(), c.replyPaced);
+        ClickSendingMode(0);
+        EXPECT_FALSE(window.Engine()->ReplyPaced());
+        ClickSendingMode(1);
+        EXPECT_EQ(window.Engine()->ReplyPaced(), c.replyPaced);
+        form.reset();
+    }
+}
+
 // The device position addresses every write; one outside the list counts as missing.
 TEST_F(StartRig, TheStoredDeviceIsChosenAndVerificationOfferedOnlyForTheController) {
     struct Case {

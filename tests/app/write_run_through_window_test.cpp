@@ -48,7 +48,8 @@ TEST_F(WindowRunRig, InDlePcWhatFollowsACompletedRunStillSends) {
     ChooseImage(WriteImage(1));
     for (std::size_t run = 1; run <= 2; ++run) {
         Click("Btn_ZapsatProgram");
-        ASSERT_TRUE(WaitUntil([&] { return dialogs.boxes.size() == run; }, std::chrono::seconds(30))) << "run " << run;
+        ASSERT_TRUE(WaitUntil([&] { return dialogs.boxes.size() == run; }, std::chrono::seconds(30)))
+            << "run " << run;
         EXPECT_EQ(dialogs.boxes.back().text, QStringLiteral("Program byl úpěšně nahrán do regulátoru!"));
         EXPECT_FALSE(form->SendTimerEnabled()) << "a finished run stops the tick";
     }
@@ -58,6 +59,27 @@ TEST_F(WindowRunRig, InDlePcWhatFollowsACompletedRunStillSends) {
     ASSERT_TRUE(WaitUntil([&] { return Find<QAbstractButton>("Btn_NactiInfo")->isEnabled(); },
                           std::chrono::seconds(30)));
     EXPECT_EQ(form->InfoLabelText(InfoLabel::Software), QStringLiteral("KDT350 SW 3.41"));
+}
+
+// Reply-paced sending from the configuration: the run completes with every sub-page sent once.
+TEST_F(WindowRunRig, AReplyPacedRunSendsEachTelegramOnce) {
+    const auto family = std::make_shared<SimulatedDeviceFamily>();
+    WriteIni("[Program]\r\nCekej na vyzvu=1\r\nOdesilat po odpovedi=1\r\n");
+    const QString image = WriteImage(2);
+    MakeForm(SimulatorPortFactory(family, false, LinePacing::LineRate));
+    ChooseImage(image);
+    Find<QAbstractButton>("Chk_VerifikujZapis")->setChecked(false);
+    Click("Btn_ZapsatProgram");
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.boxes.empty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(dialogs.BoxTexts(), QStringList{QStringLiteral("Program byl úpěšně nahrán do regulátoru!")});
+    // Two sub-pages for each of the two image pages and the parity page. (The identification read may go
+    // twice: the first chunk after the port was opened is dropped, whatever it holds.)
+    std::vector<TelegramBytes> writes;
+    std::ranges::copy_if(family->ReceivedTelegrams(), std::back_inserter(writes),
+                         [](const TelegramBytes& t) { return DecodeMemoryTelegram(t)->dataFlag; });
+    EXPECT_EQ(writes.size(), 2u * 3u);
+    std::ranges::sort(writes);
+    EXPECT_EQ(std::ranges::adjacent_find(writes), writes.end()) << "a sub-page was sent twice";
 }
 
 // As a newcomer meets it: COM1 mapped to the simulator in the configuration file, the line paced at 4800 Bd,
@@ -73,7 +95,8 @@ TEST_F(WindowRunRig, AWriteRunOnAPortMappedToTheSimulatorCompletesAndIsLogged) {
     EXPECT_EQ(dialogs.BoxTexts(), QStringList{QStringLiteral("Program byl úpěšně nahrán do regulátoru!")});
     const QByteArray log = Bytes(LogPath());
     EXPECT_TRUE(log.contains(UnicodeToCp1250(QStringLiteral("Zahájen zápis programu do regulátoru"))));
-    EXPECT_TRUE(log.contains(UnicodeToCp1250(QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"))));
+    EXPECT_TRUE(
+        log.contains(UnicodeToCp1250(QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"))));
 }
 
 } // namespace

@@ -17,19 +17,25 @@
 // everything on one manual clock. The rig plays the window's timers: a send tick every 350 ms while the
 // window has Tmr_SendTLG on (the sending mode is "Dle PC" unless a test says otherwise), or nothing but the
 // port's polling in "Dle výzvy", where the controller's prompts move the queue.
+//
+// By default replies are there the moment a request is complete. On a line paced at its rate, or with
+// reply-paced sending, the rig runs a millisecond at a time instead (RunByMilliseconds), as the event loop
+// serves a real port.
 class UpdateRig {
 public:
     static constexpr std::uint32_t kSendTickMs = 350;
     static constexpr std::uint32_t kPollMs = 80;
 
-    UpdateRig(const FamilyConfig& config, int packetLength)
-        : family(std::make_shared<SimulatedDeviceFamily>(config, clock)), update(engine, window, window, packetLength) {
+    UpdateRig(const FamilyConfig& config, int packetLength, LinePacing pacing = LinePacing::Instant)
+        : family(std::make_shared<SimulatedDeviceFamily>(config, clock)),
+          update(engine, window, window, packetLength) {
         EnsureQtApp();
-        engine.Driver().SetBackendFactory(SimulatorPortFactory(family, false, LinePacing::Instant));
+        engine.Driver().SetBackendFactory(SimulatorPortFactory(family, false, pacing));
         engine.SetTransmitLineControl(false);
-        engine.SetReceiveHandler([this](TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size) {
-            dispatch.TelegramReceiveData(sender, data, size);
-        });
+        engine.SetReceiveHandler(
+            [this](TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size) {
+                dispatch.TelegramReceiveData(sender, data, size);
+            });
         dispatch.SetControllerReplyHandler([this](auto t) { update.HandleControllerReply(t); });
         dispatch.SetExpanderReplyHandler([this](auto t) { update.HandleExpanderReply(t); });
         engine.OpenPortAt(TKomunikace::kDirectBaud);
@@ -94,6 +100,33 @@ public:
         return engine.TelegramCount() == 0;
     }
 
+    // One millisecond as the event loop serves it: what has arrived is read (the port's notice), the engine
+    // does its line work, and every 350 ms the send tick steps while the window has it on. Reply-paced
+    // sending, when the test asks for it, goes with the tick as the window has it. Each transmission's time
+    // is kept.
+    void Millisecond() {
+        clock.Advance(1);
+        engine.SetReplyPaced(replyPaced && window.SendTimerEnabled());
+        PollAll();
+        engine.ServiceLine();
+        if (++sinceTick == kSendTickMs) {
+            sinceTick = 0;
+            if (window.SendTimerEnabled()) {
+                engine.SendStep();
+            }
+        }
+        if (engine.LastTransmissionTime() &&
+            (transmissions.empty() || transmissions.back() != *engine.LastTransmissionTime())) {
+            transmissions.push_back(*engine.LastTransmissionTime());
+        }
+    }
+    bool RunByMilliseconds(std::uint32_t maxMs = 5'000'000) {
+        while (update.WriteRunning() && maxMs-- > 0) {
+            Millisecond();
+        }
+        return !update.WriteRunning();
+    }
+
     ManualClock clock{1000};
     std::shared_ptr<SimulatedDeviceFamily> family;
     TKomunikace engine{clock};
@@ -102,6 +135,9 @@ public:
     TFirmwareUpdate update;
     QTemporaryDir dir;
     int images = 0;
+    bool replyPaced = false;
+    std::uint32_t sinceTick = 0;
+    std::vector<MsTime> transmissions;
 };
 
 // An image of the given number of pages whose bytes differ from page to page and position to position.

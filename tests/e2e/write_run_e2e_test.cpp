@@ -1,3 +1,4 @@
+#include "tests/e2e/expected_firmware.h"
 #include "tests/e2e/update_rig.h"
 
 #include <gtest/gtest.h>
@@ -6,45 +7,6 @@
 #include <optional>
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-// What the firmware area must hold after a run, worked out from the image alone: image pages 1 ... N-1
-// first, then page 0, then the parity page, each 260 bytes with its trailer (index, last-page flag, 16-bit
-// sum that makes page, index, flag and sum add up to 0).
-Bytes ExpectedFirmware(const QByteArray& image) {
-    const int n = static_cast<int>(image.size() / 256);
-    std::vector<Bytes> pages;
-    Bytes parity(256, 0);
-    for (int p = 0; p < n; ++p) {
-        pages.emplace_back(image.begin() + p * 256, image.begin() + (p + 1) * 256);
-        for (int i = 0; i < 256; ++i) {
-            parity[static_cast<std::size_t>(i)] ^= pages.back()[static_cast<std::size_t>(i)];
-        }
-    }
-    pages.push_back(parity);
-    const int count = n + 1;
-    Bytes area;
-    for (int slot = 0; slot < count; ++slot) {
-        const int p = slot < n - 1 ? slot + 1 : (slot == n - 1 ? 0 : n);
-        Bytes bytes = pages[static_cast<std::size_t>(p)];
-        bytes.push_back(static_cast<std::uint8_t>(p));
-        bytes.push_back(p == count - 1 ? 1 : 0);
-        unsigned sum = 0;
-        for (std::uint8_t b : bytes) {
-            sum += b;
-        }
-        const auto check = static_cast<std::uint16_t>(0x10000 - (sum & 0xFFFF));
-        bytes.push_back(static_cast<std::uint8_t>(check));
-        bytes.push_back(static_cast<std::uint8_t>(check >> 8));
-        area.insert(area.end(), bytes.begin(), bytes.end());
-    }
-    return area;
-}
-
-Bytes FirmwareOf(const FirmwareArea& area) {
-    return Bytes(area.Bytes().begin(), area.Bytes().begin() + static_cast<std::ptrdiff_t>(area.UsedLength()));
-}
 
 // The log of a run without mismatches, worked out from the layout rules.
 QStringList ExpectedLog(int imagePages, int packetLength) {
@@ -166,6 +128,7 @@ struct FaultCase {
 
 class RunUnderFaults : public ::testing::TestWithParam<std::tuple<FaultCase, unsigned>> {};
 
+// In the tick pacing and in reply-paced sending alike.
 TEST_P(RunUnderFaults, TheFirmwareAreaIsStillExact) {
     const auto& [fault, seed] = GetParam();
     FamilyConfig config;
@@ -176,15 +139,21 @@ TEST_P(RunUnderFaults, TheFirmwareAreaIsStillExact) {
         if (!verify) {
             config.faults.flawedWrite = {};
         }
-        UpdateRig rig(config, 52);
-        const QByteArray image = TestImage(3, static_cast<int>(seed));
-        rig.ChooseImage(image);
-        rig.window.checked[Control::Chk_VerifikujZapis] = verify;
-        rig.update.Btn_ZapsatProgramClick();
-        ASSERT_TRUE(rig.RunByPcTicks()) << fault.name << " seed " << seed;
-        EXPECT_EQ(FirmwareOf(rig.family->Controller().Firmware()), ExpectedFirmware(image)) << fault.name;
-        EXPECT_EQ(rig.window.BoxTexts(), QStringList{"Program byl úpěšně nahrán do regulátoru!"}) << fault.name;
-        EXPECT_EQ(rig.window.log.back(), QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"));
+        for (bool replyPaced : {false, true}) {
+            SCOPED_TRACE(replyPaced ? "reply-paced" : "tick pacing");
+            UpdateRig rig(config, 52);
+            rig.replyPaced = replyPaced;
+            const QByteArray image = TestImage(3, static_cast<int>(seed));
+            rig.ChooseImage(image);
+            rig.window.checked[Control::Chk_VerifikujZapis] = verify;
+            rig.update.Btn_ZapsatProgramClick();
+            ASSERT_TRUE(replyPaced ? rig.RunByMilliseconds() : rig.RunByPcTicks())
+                << fault.name << " seed " << seed;
+            EXPECT_EQ(FirmwareOf(rig.family->Controller().Firmware()), ExpectedFirmware(image)) << fault.name;
+            EXPECT_EQ(rig.window.BoxTexts(), QStringList{"Program byl úpěšně nahrán do regulátoru!"})
+                << fault.name;
+            EXPECT_EQ(rig.window.log.back(), QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"));
+        }
     }
 }
 
@@ -207,7 +176,8 @@ const FaultCase kFaults[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Faults, RunUnderFaults, ::testing::Combine(::testing::ValuesIn(kFaults), ::testing::Values(1u, 2u, 3u)),
+INSTANTIATE_TEST_SUITE_P(Faults, RunUnderFaults,
+                         ::testing::Combine(::testing::ValuesIn(kFaults), ::testing::Values(1u, 2u, 3u)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_seed" +
                                     std::to_string(std::get<1>(info.param));
@@ -229,7 +199,8 @@ TEST(RunUnderFaults, AFlawedWriteIsFoundByTheReadBackAndWrittenAgain) {
     ASSERT_FALSE(errors.isEmpty());
     EXPECT_EQ(errors.first(), QStringLiteral("Chyba zápisu (stránka/podstránka):0003/0"));
     const int at = static_cast<int>(rig.window.log.indexOf(errors.first()));
-    EXPECT_TRUE(rig.window.log.at(at + 1).startsWith(QStringLiteral("potvrzeni zapisu:"))) << "the sub-page is written again";
+    EXPECT_TRUE(rig.window.log.at(at + 1).startsWith(QStringLiteral("potvrzeni zapisu:")))
+        << "the sub-page is written again";
 }
 
 // --- Cancel and repeated runs ---
@@ -412,8 +383,9 @@ TEST(RepliesInsideABox, ADuplicatedReadBackAfterAMismatchCannotDisturbTheRun) {
     EXPECT_EQ(FirmwareOf(rig.family->Controller().Firmware()), ExpectedFirmware(image));
     EXPECT_GT(repliesInsideBoxes, 0) << "no reply was delivered while a box was open";
     const QStringList boxes = rig.window.BoxTexts();
-    EXPECT_EQ(static_cast<std::size_t>(boxes.count(QStringLiteral("Chyba při zápisu do logovacího souboru!"))),
-              rig.family->Faults().Count(Fault::FlawedWrite));
+    EXPECT_EQ(
+        static_cast<std::size_t>(boxes.count(QStringLiteral("Chyba při zápisu do logovacího souboru!"))),
+        rig.family->Faults().Count(Fault::FlawedWrite));
     EXPECT_EQ(boxes.last(), QStringLiteral("Program byl úpěšně nahrán do regulátoru!"));
     EXPECT_EQ(rig.engine.TelegramCount(), 0);
 }

@@ -108,25 +108,61 @@ TEST(DialSequence, EveryFailureIsReportedAndLeavesTheControlsIdle) {
         std::uint32_t atLeastMs; // how long the attempt took at least (settle wait included)
     };
     const Case cases[] = {
-        {"the port does not open", {}, [](ModemRig& r) { r.refuseOpen = true; }, BoxKind::Warning,
-         "Daný sériový port neexistuje nebo se právě používá !", "", 1000},
-        {"DSR is off", {}, [](ModemRig& r) { r.modem->SetPowered(false); }, BoxKind::Error, "Modem není připojen", "",
+        {"the port does not open",
+         {},
+         [](ModemRig& r) { r.refuseOpen = true; },
+         BoxKind::Warning,
+         "Daný sériový port neexistuje nebo se právě používá !",
+         "",
          1000},
-        {"no OK to ATZ", [](FamilyConfig& f) { f.modem.resetReply = ModemReply::Silence; }, {}, BoxKind::Error, "Modem se nepodařilo inicializovat", "", 2000},
-        {"ERROR to the setup string", [](FamilyConfig& f) { f.modem.setupReply = ModemReply::Error; }, {},
-         BoxKind::Error, "Modem se nepodařilo nastavit pro komunikaci", "Navazuje se spojení...", 1000},
+        {"DSR is off",
+         {},
+         [](ModemRig& r) { r.modem->SetPowered(false); },
+         BoxKind::Error,
+         "Modem není připojen",
+         "",
+         1000},
+        {"no OK to ATZ",
+         [](FamilyConfig& f) { f.modem.resetReply = ModemReply::Silence; },
+         {},
+         BoxKind::Error,
+         "Modem se nepodařilo inicializovat",
+         "",
+         2000},
+        {"ERROR to the setup string",
+         [](FamilyConfig& f) { f.modem.setupReply = ModemReply::Error; },
+         {},
+         BoxKind::Error,
+         "Modem se nepodařilo nastavit pro komunikaci",
+         "Navazuje se spojení...",
+         1000},
         {"no OK to ATM0L0", [](FamilyConfig& f) { f.modem.muteReply = ModemReply::Silence; },
          [](ModemRig& r) { WriteIniValue(r.ini, "Modem", "Ztlumit", TIniValueType::Boolean, true); },
-         BoxKind::Error, "Modem se nepodařilo nastavit na nejnižší hlasitost", "Navazuje se spojení...", 2000},
-        {"no answer to the dial within 60 s", [](FamilyConfig& f) { f.modem.dialOutcome = DialOutcome::Silence; },
-         {}, BoxKind::Error,
-         "Nepodařilo se vytočit protější modem ", "Nepodařilo se vytočit protější modem ", 61000},
+         BoxKind::Error, "Modem se nepodařilo nastavit na nejnižší hlasitost", "Navazuje se spojení...",
+         2000},
+        {"no answer to the dial within 60 s",
+         [](FamilyConfig& f) { f.modem.dialOutcome = DialOutcome::Silence; },
+         {},
+         BoxKind::Error,
+         "Nepodařilo se vytočit protější modem ",
+         "Nepodařilo se vytočit protější modem ",
+         61000},
         {"NO CARRIER is no answer either",
-         [](FamilyConfig& f) { f.modem.dialOutcome = DialOutcome::NoCarrier; }, {}, BoxKind::Error,
-         "Nepodařilo se vytočit protější modem ", "Nepodařilo se vytočit protější modem ", 61000},
-        {"ERROR to the dial", [](FamilyConfig& f) { f.modem.dialOutcome = DialOutcome::Error; }, {},
-         BoxKind::Error, "Nepodařilo se vytočit protější modem ", "Nepodařilo se vytočit protější modem ", 1000},
-        {"an exception during the dialogue", {},
+         [](FamilyConfig& f) { f.modem.dialOutcome = DialOutcome::NoCarrier; },
+         {},
+         BoxKind::Error,
+         "Nepodařilo se vytočit protější modem ",
+         "Nepodařilo se vytočit protější modem ",
+         61000},
+        {"ERROR to the dial",
+         [](FamilyConfig& f) { f.modem.dialOutcome = DialOutcome::Error; },
+         {},
+         BoxKind::Error,
+         "Nepodařilo se vytočit protější modem ",
+         "Nepodařilo se vytočit protější modem ",
+         1000},
+        {"an exception during the dialogue",
+         {},
          [](ModemRig& r) {
              r.onStep = [&r] {
                  if (!r.modem->CommandLines().empty()) {
@@ -134,7 +170,10 @@ TEST(DialSequence, EveryFailureIsReportedAndLeavesTheControlsIdle) {
                  }
              };
          },
-         BoxKind::Plain, "Během připojování došlo k chybě, modem se nepodařilo vytočit!", "", 1000},
+         BoxKind::Plain,
+         "Během připojování došlo k chybě, modem se nepodařilo vytočit!",
+         "",
+         1000},
     };
     for (const Case& c : cases) {
         FamilyConfig config;
@@ -175,12 +214,14 @@ TEST(DialSequence, ConnectShowsSpeedAndLinesStartsTheLoginAndHandsTheLineToTeleg
     rig.link->Btn_VytocModemClick();
 
     EXPECT_TRUE(rig.window.boxes.empty());
-    EXPECT_EQ(rig.window.status, QStringLiteral("Spojení s modemem navázáno(9600) CTS ON DSR ON RING OFF CD ON "));
+    EXPECT_EQ(rig.window.status,
+              QStringLiteral("Spojení s modemem navázáno(9600) CTS ON DSR ON RING OFF CD ON "));
     const std::vector<std::string> commands{"ATZ", "ATX1&k&Q5&D2\\N3", "ATDP0601234567"};
     EXPECT_EQ(rig.modem->CommandLines(), commands);
     EXPECT_TRUE(rig.modem->Dtr());
     EXPECT_TRUE(rig.modem->Rts());
     EXPECT_EQ(rig.engine.Driver().BaudRateValue(), TKomunikace::kModemBaud);
+    EXPECT_EQ(rig.engine.LinkRate(), 9600u) << "the engine paces itself by the port, not the telephone line";
     EXPECT_FALSE(rig.engine.TransmitLineControl());
 
     // The device access is told once, with the status shown and before the line is handed to telegrams;
@@ -203,6 +244,17 @@ TEST(DialSequence, ConnectShowsSpeedAndLinesStartsTheLoginAndHandsTheLineToTeleg
     EXPECT_FALSE(rig.window.IsEnabled(Control::Btn_Prerusit));
 }
 
+// A CONNECT whose speed reads as nothing still connects; the engine must then not take the port's
+// 115 200 Bd for the line's rate, or it would repeat telegrams long before their answers could come.
+TEST(DialSequence, AConnectWithoutASpeedPacesTheEngineAsTheSlowestLine) {
+    FamilyConfig config;
+    config.modem.connectSpeed = 0;
+    ModemRig rig(config);
+    rig.link->Btn_VytocModemClick();
+    ASSERT_TRUE(rig.link->ModemConnected());
+    EXPECT_EQ(rig.engine.LinkRate(), 300u);
+}
+
 // While dialling, the gauge advances once a monitor tick and fills in the dial command's 60 s.
 TEST(DialSequence, TheDialGaugeFillsInSixtySeconds) {
     FamilyConfig config;
@@ -222,7 +274,9 @@ TEST(DialSequence, NoTelegramGoesIntoTheModemBeforeConnect) {
     rig.window.sendTimer = true;
     rig.engine.QueueMemoryTelegram(wire::kPcMemoryAddress, 0, false, wire::kGroupIdentification, 0, 64);
     bool sentWhileDialling = false;
-    rig.onStep = [&] { sentWhileDialling |= !rig.link->ModemConnected() && rig.engine.LastTransmissionTime(); };
+    rig.onStep = [&] {
+        sentWhileDialling |= !rig.link->ModemConnected() && rig.engine.LastTransmissionTime();
+    };
     rig.link->Btn_VytocModemClick();
     EXPECT_FALSE(sentWhileDialling);
     EXPECT_TRUE(rig.link->ModemConnected());

@@ -1,5 +1,7 @@
 #include "protocol/komunikace.h"
 
+#include "protocol/receive_dispatch.h"
+#include "serial/manual_clock.h"
 #include "serial/recording_port_backend.h"
 #include "tests/support/qt_app.h"
 
@@ -35,8 +37,21 @@ protected:
         return telegram;
     }
 
+    // Long enough for the answer to any telegram of the tool at 4800 Bd: what is still unanswered then may be
+    // repeated.
+    void AfterAnyAnswer() { clock.Advance(1000); }
+    // Moves the clock a millisecond at a time, doing the line work that falls due, as the engine's timer
+    // does.
+    void Run(std::uint32_t ms) {
+        for (std::uint32_t i = 0; i < ms; ++i) {
+            clock.Advance(1);
+            engine.ServiceLine();
+        }
+    }
+
+    ManualClock clock{0x80001000u};
     std::shared_ptr<RecordedPortLine> line = std::make_shared<RecordedPortLine>();
-    TKomunikace engine;
+    TKomunikace engine{clock};
 };
 
 TEST_F(EngineTest, TheHeadRepeatsUntilAcknowledgedWithExactlyOneSyncByte) {
@@ -48,6 +63,7 @@ TEST_F(EngineTest, TheHeadRepeatsUntilAcknowledgedWithExactlyOneSyncByte) {
     const TelegramBytes second = engine.Queue().back();
 
     engine.SendStep();
+    AfterAnyAnswer();
     engine.SendStep();
     engine.AcknowledgeHead();
     engine.SendStep();
@@ -164,6 +180,7 @@ TEST_F(EngineTest, DtrIsKeyedAroundTheTransmissionOnlyWithLineControl) {
 
     engine.QueueParameterTelegram(0x3F, 0x14, false, 3, 12);
     engine.SendStep();
+    Run(10);
     ASSERT_EQ(line->events.size(), 3u);
     EXPECT_EQ(line->events[0].kind, RecordedPortLine::Kind::Dtr);
     EXPECT_TRUE(line->events[0].on);
@@ -172,6 +189,7 @@ TEST_F(EngineTest, DtrIsKeyedAroundTheTransmissionOnlyWithLineControl) {
     EXPECT_FALSE(line->events[2].on);
 
     engine.SetTransmitLineControl(false);
+    AfterAnyAnswer();
     engine.SendStep();
     EXPECT_EQ(line->DtrSwitches(), 2);
     EXPECT_EQ(Transmissions().size(), 2u);
@@ -180,17 +198,16 @@ TEST_F(EngineTest, DtrIsKeyedAroundTheTransmissionOnlyWithLineControl) {
 TEST_F(EngineTest, SendingOnAClosedPortKeepsTheTelegramAndStillStampsTheTime) {
     engine.SetTransmitLineControl(false);
     engine.QueueParameterTelegram(0x3F, 0x14, false, 3, 12);
-    const MsTime before = MillisecondClock::System().Now();
     engine.SendStep();
     ASSERT_TRUE(engine.LastTransmissionTime().has_value());
-    EXPECT_TRUE(MsReached(*engine.LastTransmissionTime(), before));
+    EXPECT_EQ(*engine.LastTransmissionTime(), clock.Now());
     EXPECT_EQ(engine.TelegramCount(), 1);
     EXPECT_TRUE(line->events.empty());
 }
 
 TEST_F(EngineTest, SelectPortMapsNumbersOutsideTheListToCom2) {
     const std::pair<int, const char*> cases[] = {
-        {0, "\\\\.\\COM2"}, {1, "\\\\.\\COM1"}, {2, "\\\\.\\COM2"}, {3, "\\\\.\\COM3"},
+        {0, "\\\\.\\COM2"},   {1, "\\\\.\\COM1"},  {2, "\\\\.\\COM2"},  {3, "\\\\.\\COM3"},
         {10, "\\\\.\\COM10"}, {11, "\\\\.\\COM2"}, {-1, "\\\\.\\COM2"},
     };
     for (const auto& [number, name] : cases) {

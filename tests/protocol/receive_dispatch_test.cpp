@@ -1,7 +1,7 @@
 #include "protocol/receive_dispatch.h"
 
-#include "serial/recording_port_backend.h"
 #include "serial/manual_clock.h"
+#include "serial/recording_port_backend.h"
 #include "tests/support/qt_app.h"
 
 #include <gtest/gtest.h>
@@ -79,15 +79,25 @@ TEST_F(DispatchTest, AssemblyCases) {
     const Case cases[] = {
         {"six bytes are never examined", {Bytes{1, 2, 3, 4, 5, 6}}, {}, 6},
         {"ten bytes of garbage leave one", {Bytes(10, 0x11)}, {}, 1},
-        {"a start byte without a tool destination is not a start", {Bytes{0xA6, 0x20, 0, 0, 0, 0, 0, 0}}, {}, 1},
+        {"a start byte without a tool destination is not a start",
+         {Bytes{0xA6, 0x20, 0, 0, 0, 0, 0, 0}},
+         {},
+         1},
         {"a telegram split over two chunks arrives after the second",
-         {Bytes(a.begin(), a.begin() + 4), Bytes(a.begin() + 4, a.end())}, {a}, 0},
+         {Bytes(a.begin(), a.begin() + 4), Bytes(a.begin() + 4, a.end())},
+         {a},
+         0},
         {"two telegrams in one chunk, in order", {Join({a, b})}, {a, b}, 0},
         {"garbage in front is skipped", {Join({Bytes{0x00, 0xA6, 0x13, 0xFF}, b})}, {b}, 0},
         {"a bad block is dropped and the next telegram still found", {Join({badBlock, b})}, {b}, 0},
-        {"a partial telegram waits at the front", {Join({Bytes{0x42, 0x42}, Bytes(b.begin(), b.begin() + 20)})}, {}, 20},
+        {"a partial telegram waits at the front",
+         {Join({Bytes{0x42, 0x42}, Bytes(b.begin(), b.begin() + 20)})},
+         {},
+         20},
         {"a start byte next to last is kept for the next chunk",
-         {Join({Bytes(6, 0x00), Bytes{a[0], a[1]}}), Bytes(a.begin() + 2, a.end())}, {a}, 0},
+         {Join({Bytes(6, 0x00), Bytes{a[0], a[1]}}), Bytes(a.begin() + 2, a.end())},
+         {a},
+         0},
     };
     for (const Case& c : cases) {
         Harness fresh;
@@ -191,7 +201,14 @@ TEST_F(DispatchTest, ANestedDispatchLeavesTheOuterHandlersTelegramIntact) {
 // The controller's memory prompt: reply kind 0, as long as a read, or only a header and an empty block.
 Bytes MemoryPrompt(bool shortest) {
     if (shortest) {
-        Bytes t{wire::kMemoryStart, wire::kPcMemoryAddress, 0x00, wire::kGroupIdentification, 0x00, 0x00, 0x00, 0x00};
+        Bytes t{wire::kMemoryStart,
+                wire::kPcMemoryAddress,
+                0x00,
+                wire::kGroupIdentification,
+                0x00,
+                0x00,
+                0x00,
+                0x00};
         t[5] = NegatedByteSum(std::span<const std::uint8_t>(t).first(5));
         return t;
     }
@@ -203,7 +220,8 @@ Bytes MemoryPrompt(bool shortest) {
 
 // The prompt rule on a clock that may start anywhere, bit 31 set or about to wrap: before the first
 // transmission a prompt sends; after one, only a prompt more than 200 ms later does. Every kind of prompt
-// counts, however short.
+// counts, however short. The first telegram is answered in between, so the second prompt has a new one to
+// send.
 TEST(PromptRule, APromptSendsBeforeAnyTransmissionAndMoreThan200MsAfterOne) {
     const MsTime starts[] = {0, 0x7FFFFF00u, 0x80000000u, 0xFFFFFF00u};
     const std::pair<const char*, Bytes> prompts[] = {
@@ -211,7 +229,8 @@ TEST(PromptRule, APromptSendsBeforeAnyTransmissionAndMoreThan200MsAfterOne) {
         {"memory prompt", MemoryPrompt(false)},
         {"memory prompt of header and empty block", MemoryPrompt(true)},
     };
-    const std::pair<std::uint32_t, bool> gaps[] = {{150, false}, {199, false}, {200, false}, {201, true}, {250, true}};
+    const std::pair<std::uint32_t, bool> gaps[] = {
+        {150, false}, {199, false}, {200, false}, {201, true}, {250, true}};
     for (MsTime start : starts) {
         for (const auto& [kind, prompt] : prompts) {
             for (const auto& [gapMs, sends] : gaps) {
@@ -222,12 +241,17 @@ TEST(PromptRule, APromptSendsBeforeAnyTransmissionAndMoreThan200MsAfterOne) {
                 ASSERT_TRUE(h.engine.OpenPortAt(TKomunikace::kDirectBaud));
                 h.engine.SetTransmitLineControl(false);
                 h.engine.SetSendWindow(0, 65535);
-                h.engine.QueueMemoryTelegram(wire::kPcMemoryAddress, 0, false, wire::kGroupIdentification, 0, 64);
-                const auto where = ::testing::Message() << kind << ", clock from 0x" << std::hex << start << std::dec
-                                                        << ", " << gapMs << " ms after the first transmission";
+                h.engine.QueueMemoryTelegram(wire::kPcMemoryAddress, 0, false, wire::kGroupIdentification, 0,
+                                             64);
+                h.engine.QueueMemoryTelegram(wire::kPcMemoryAddress, 0, false, wire::kGroupMemory, 0, 64);
+                const auto where = ::testing::Message()
+                                   << kind << ", clock from 0x" << std::hex << start << std::dec << ", "
+                                   << gapMs << " ms after the first transmission";
 
                 h.Receive(prompt);
-                ASSERT_EQ(line->events.size(), 1u) << where << ": a prompt before any transmission sent nothing";
+                ASSERT_EQ(line->events.size(), 1u)
+                    << where << ": a prompt before any transmission sent nothing";
+                h.engine.AcknowledgeHead();
                 h.clock.Advance(gapMs);
                 h.Receive(prompt);
                 EXPECT_EQ(line->events.size(), sends ? 2u : 1u) << where;
@@ -261,7 +285,8 @@ TEST_F(DispatchTest, RandomGarbageBetweenTelegramsLosesNoTelegram) {
         for (std::size_t at = 0; at < stream.size();) {
             const std::size_t size = std::uniform_int_distribution<std::size_t>(1, 40)(random);
             const std::size_t end = std::min(stream.size(), at + size);
-            fresh.Receive(Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at), stream.begin() + static_cast<std::ptrdiff_t>(end)));
+            fresh.Receive(Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at),
+                                stream.begin() + static_cast<std::ptrdiff_t>(end)));
             at = end;
         }
         EXPECT_EQ(fresh.routed, sent) << "seed " << seed;

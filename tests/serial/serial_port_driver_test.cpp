@@ -49,6 +49,25 @@ TEST(SerialPortDriverPty, BytesPassInBothDirections) {
     EXPECT_FALSE(driver.Connected());
 }
 
+// Bytes are read when the port says they arrived, not at the next poll: with a polling period far beyond the
+// deadline they still come.
+TEST(SerialPortDriverPty, ArrivedBytesAreReadWithoutWaitingForThePoll) {
+    EnsureQtApp();
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    TSerialPortDriver driver;
+    driver.SetPortName(pty.SlavePath());
+    driver.SetPollingDelay(65535);
+    Bytes received;
+    driver.OnReceiveData = [&](TSerialPortDriver*, const std::uint8_t* data, std::uint32_t size) {
+        received.insert(received.end(), data, data + size);
+    };
+    ASSERT_TRUE(driver.Connect()) << driver.LastOpenErrorText().toStdString();
+    pty.WriteFromFarEnd({0x11, 0x22, 0x33});
+    ASSERT_TRUE(WaitUntil([&] { return received.size() >= 3; }));
+    EXPECT_EQ(received, (Bytes{0x11, 0x22, 0x33}));
+}
+
 TEST(SerialPortDriverPty, AMissingDeviceIsReportedAsSuch) {
     EnsureQtApp();
     TSerialPortDriver driver;
@@ -78,27 +97,48 @@ TEST(SerialPortDriver, PropertyRules) {
         long expected;
     };
     const Case cases[] = {
-        {"InBufSize below 128", [](auto& d) { d.SetInBufSize(100); }, [](auto& d) { return long(d.InBufSize()); }, 128},
-        {"InBufSize above 8192", [](auto& d) { d.SetInBufSize(10000); }, [](auto& d) { return long(d.InBufSize()); }, 8192},
-        {"OutBufSize below 128", [](auto& d) { d.SetOutBufSize(1); }, [](auto& d) { return long(d.OutBufSize()); }, 128},
-        {"OutBufSize above 8192", [](auto& d) { d.SetOutBufSize(9000); }, [](auto& d) { return long(d.OutBufSize()); }, 8192},
-        {"PollingDelay below 5", [](auto& d) { d.SetPollingDelay(2); }, [](auto& d) { return long(d.PollingDelay()); }, 5},
+        {"InBufSize below 128", [](auto& d) { d.SetInBufSize(100); },
+         [](auto& d) { return long(d.InBufSize()); }, 128},
+        {"InBufSize above 8192", [](auto& d) { d.SetInBufSize(10000); },
+         [](auto& d) { return long(d.InBufSize()); }, 8192},
+        {"OutBufSize below 128", [](auto& d) { d.SetOutBufSize(1); },
+         [](auto& d) { return long(d.OutBufSize()); }, 128},
+        {"OutBufSize above 8192", [](auto& d) { d.SetOutBufSize(9000); },
+         [](auto& d) { return long(d.OutBufSize()); }, 8192},
+        {"PollingDelay below 5", [](auto& d) { d.SetPollingDelay(2); },
+         [](auto& d) { return long(d.PollingDelay()); }, 5},
         {"PacketTimeout below PollingDelay",
-         [](auto& d) { d.SetPollingDelay(80); d.SetPacketTimeout(10); },
+         [](auto& d) {
+             d.SetPollingDelay(80);
+             d.SetPacketTimeout(10);
+         },
          [](auto& d) { return long(d.PacketTimeout()); }, 112},
         {"PacketTimeout follows a new PollingDelay",
-         [](auto& d) { d.SetPacketTimeout(60); d.SetPollingDelay(100); },
+         [](auto& d) {
+             d.SetPacketTimeout(60);
+             d.SetPollingDelay(100);
+         },
          [](auto& d) { return long(d.PacketTimeout()); }, 140},
-        {"PacketTimeout 0 means never", [](auto& d) { d.SetPacketTimeout(0); }, [](auto& d) { return long(d.PacketTimeout()); }, -1},
-        {"PacketTimeout above PollingDelay kept", [](auto& d) { d.SetPacketTimeout(500); }, [](auto& d) { return long(d.PacketTimeout()); }, 500},
-        {"PacketSize 0 switches packet mode off", [](auto& d) { d.SetPacketSize(0); }, [](auto& d) { return long(d.PacketSize()); }, -1},
+        {"PacketTimeout 0 means never", [](auto& d) { d.SetPacketTimeout(0); },
+         [](auto& d) { return long(d.PacketTimeout()); }, -1},
+        {"PacketTimeout above PollingDelay kept", [](auto& d) { d.SetPacketTimeout(500); },
+         [](auto& d) { return long(d.PacketTimeout()); }, 500},
+        {"PacketSize 0 switches packet mode off", [](auto& d) { d.SetPacketSize(0); },
+         [](auto& d) { return long(d.PacketSize()); }, -1},
         {"PacketSize above InBufSize raises it",
-         [](auto& d) { d.SetInBufSize(128); d.SetPacketSize(300); },
+         [](auto& d) {
+             d.SetInBufSize(128);
+             d.SetPacketSize(300);
+         },
          [](auto& d) { return long(d.InBufSize()); }, 300},
-        {"BaudRateValue makes the rate custom", [](auto& d) { d.SetBaudRateValue(4800); }, [](auto& d) { return long(d.BaudRate()); }, brCustom},
-        {"a named rate sets the value", [](auto& d) { d.SetBaudRate(br115200); }, [](auto& d) { return long(d.BaudRateValue()); }, 115200},
-        {"Port sets the name's number", [](auto& d) { d.SetPort(pnCOM7); }, [](auto& d) { return long(d.PortName() == QStringLiteral("\\\\.\\COM7")); }, 1},
-        {"PortName makes the port custom", [](auto& d) { d.SetPortName("/dev/ttyUSB0"); }, [](auto& d) { return long(d.Port()); }, pnCustom},
+        {"BaudRateValue makes the rate custom", [](auto& d) { d.SetBaudRateValue(4800); },
+         [](auto& d) { return long(d.BaudRate()); }, brCustom},
+        {"a named rate sets the value", [](auto& d) { d.SetBaudRate(br115200); },
+         [](auto& d) { return long(d.BaudRateValue()); }, 115200},
+        {"Port sets the name's number", [](auto& d) { d.SetPort(pnCOM7); },
+         [](auto& d) { return long(d.PortName() == QStringLiteral("\\\\.\\COM7")); }, 1},
+        {"PortName makes the port custom", [](auto& d) { d.SetPortName("/dev/ttyUSB0"); },
+         [](auto& d) { return long(d.Port()); }, pnCustom},
     };
     for (const Case& c : cases) {
         TSerialPortDriver driver;
@@ -152,7 +192,9 @@ TEST(SerialPortDriver, PacketModeCutsTheStreamIntoPackets) {
     driver.SetPacketSize(4);
     driver.SetPacketMode(pmPass);
     std::vector<Bytes> packets;
-    driver.OnReceivePacket = [&](TSerialPortDriver*, const std::uint8_t* p, std::uint32_t n) { packets.emplace_back(p, p + n); };
+    driver.OnReceivePacket = [&](TSerialPortDriver*, const std::uint8_t* p, std::uint32_t n) {
+        packets.emplace_back(p, p + n);
+    };
     ASSERT_TRUE(driver.Connect());
     line->Feed({1, 2, 3, 4, 5, 6, 7, 8, 9});
     driver.Poll();

@@ -188,7 +188,8 @@ TEST(SimulatorPortBackend, TheDevicesBehindTheModemHearItWhateverADirectPortWasS
     ASSERT_TRUE(viaModem->ApplySettings(At(115200)));
     viaModem->SetDtr(true);
     const std::string dial = "ATDT1\r\n";
-    viaModem->Write(reinterpret_cast<const std::uint8_t*>(dial.data()), static_cast<std::int64_t>(dial.size()));
+    viaModem->Write(reinterpret_cast<const std::uint8_t*>(dial.data()),
+                    static_cast<std::int64_t>(dial.size()));
     clock.Advance(10);
     const std::vector<std::uint8_t> answer = ReadAll(*viaModem);
     ASSERT_EQ(std::string(answer.begin(), answer.end()), "ATDT1\r\r\nCONNECT 9600\r\n");
@@ -230,4 +231,50 @@ TEST(SimulatorPortBackend, AReplyReachesTheDriversReceiveHandler) {
     ASSERT_TRUE(WaitUntil([&] { return !replies.empty(); }, std::chrono::seconds(10)));
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(DecodeMemoryTelegram(replies[0])->source, 0);
+}
+
+// The simulated port tells the component when something can be read, as a real port does, so nothing waits
+// for a poll: with a polling period far beyond the deadline, a reply at the line's rate, a prompt, and a
+// dial's outcome and a reply through the modem all still arrive.
+TEST(SimulatorPortBackend, WhatTheLineSendsArrivesWithoutAPoll) {
+    struct Case {
+        const char* name;
+        bool viaModem;
+        std::uint32_t promptPeriodMs;
+    };
+    const Case cases[] = {{"reply", false, 0}, {"prompt", false, 100}, {"modem", true, 0}};
+    EnsureQtApp();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FamilyConfig config;
+        config.prompts.periodMs = c.promptPeriodMs;
+        config.modem.connectDelayMs = 50;
+        config.modemLink.guardsDevices = false; // the line is tested here, not the login
+        auto family = std::make_shared<SimulatedDeviceFamily>(config);
+        TSerialPortDriver driver;
+        driver.SetBackendFactory(SimulatorPortFactory(family, c.viaModem, LinePacing::LineRate));
+        driver.SetBaudRateValue(c.viaModem ? 115200 : 4800);
+        driver.SetEnableDTROnOpen(false);
+        driver.SetPollingDelay(65535);
+        std::vector<std::uint8_t> read;
+        driver.OnReceiveData = [&](TSerialPortDriver*, const std::uint8_t* data, std::uint32_t size) {
+            read.insert(read.end(), data, data + size);
+        };
+        ASSERT_TRUE(driver.Connect());
+        if (c.viaModem) {
+            ASSERT_TRUE(driver.SendString("ATDT1\r\n"));
+            ASSERT_TRUE(WaitUntil(
+                [&] { return std::string(read.begin(), read.end()).ends_with("CONNECT 9600\r\n"); }));
+            read.clear();
+        }
+        if (c.promptPeriodMs == 0) {
+            const TelegramBytes request = OnWire(IdentificationRead());
+            ASSERT_EQ(driver.SendData(request.data(), static_cast<std::uint32_t>(request.size())),
+                      request.size());
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !TelegramAssembler().Feed(read).empty(); }));
+        const auto telegram = DecodeMemoryTelegram(TelegramAssembler().Feed(read).front());
+        ASSERT_TRUE(telegram.has_value());
+        EXPECT_EQ(telegram->IsPrompt(), c.promptPeriodMs != 0);
+    }
 }

@@ -1,0 +1,77 @@
+// The tool at rest: the main window open, COM1 on the simulated device family as a first start maps it (the
+// line paced at 4800 Bd, the controller prompting every 300 ms), nothing to send. The port is polled, the
+// send and modem timers and the LED run, and every prompt is read as it arrives. Prints, per sending mode,
+// the CPU the program used as a share of one core, which must stay under 1 %.
+//
+// Usage: bench_idle_window [seconds]   (default 20 per sending mode; without a display it runs offscreen)
+#include "app/main_form.h"
+#include "tests/app/recording_dialogs.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+#include <sys/resource.h>
+
+namespace {
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Nobody is there to answer: a box would mean the port did not open, and the figures would be worthless.
+class NoDialogs final : public RecordingDialogs {
+public:
+    void Show(BoxKind, const QString& text) override {
+        std::fprintf(stderr, "unexpected box: %s\n", qPrintable(text));
+        std::exit(1);
+    }
+};
+
+double IdleShare(int sendingMode, int seconds) {
+    QTemporaryDir folder;
+    QFile ini(folder.filePath(QStringLiteral("KDT350Update.ini")));
+    ini.open(QIODevice::WriteOnly);
+    ini.write(QStringLiteral("[Porty]\r\nCOM1=simulator\r\n[Program]\r\nCekej na vyzvu=%1\r\n")
+                  .arg(sendingMode)
+                  .toLatin1());
+    ini.close();
+    NoDialogs dialogs;
+    TMainForm window(folder.path(), dialogs);
+    window.show();
+    // Let the window settle before measuring.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 1000) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = ProcessCpuSeconds();
+    QTimer::singleShot(seconds * 1000, qApp, [] { QApplication::exit(); });
+    QApplication::exec();
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    return 100.0 * cpu / (static_cast<double>(wall.elapsed()) / 1000.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    std::printf("the window at rest, COM1 on the simulated devices, %d s per sending mode\n", seconds);
+    std::printf("  \"Dle výzvy\"  %6.3f %% of a core\n", IdleShare(0, seconds));
+    std::printf("  \"Dle PC\"     %6.3f %% of a core\n", IdleShare(1, seconds));
+    return 0;
+}

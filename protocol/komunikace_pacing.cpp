@@ -1,0 +1,179 @@
+// When the engine transmits: the send step and its gates, repetition only once an answer was possible,
+// reply-paced sending, and the keying of DTR around each telegram.
+#include "protocol/komunikace.h"
+
+#include "protocol/line_timing.h"
+
+#include <algorithm>
+
+namespace {
+
+// Offsets of the two bytes the send window looks at: the parameter address of a parameter telegram, and
+// n plus the low address byte of a memory telegram.
+constexpr std::size_t kWindowLowByte = 6;
+constexpr std::size_t kWindowHighByte = 7;
+
+// DTR stands more than this long before the first byte and after the last: a line driver keyed by it needs
+// that long to settle.
+constexpr std::uint32_t kDtrSettleMs = 2;
+
+} // namespace
+
+std::uint32_t TKomunikace::LinkRate() const {
+    return linkRate_ != 0 ? linkRate_ : driver_->BaudRateValue();
+}
+
+void TKomunikace::SendStep() {
+    if (!HeadMayLeave()) {
+        return;
+    }
+    if (!lineControl_) {
+        Transmit();
+        return;
+    }
+    switch (keying_) {
+    case Keying::Off:
+        driver_->SwitchDTR(true);
+        keying_ = Keying::Leading;
+        keyingSince_ = clock_.Now();
+        ScheduleLineWork();
+        break;
+    case Keying::Leading:
+        break; // the write is already due
+    case Keying::Holding:
+    case Keying::Trailing:
+        Transmit(); // DTR has stood for longer than it needs
+        break;
+    }
+}
+
+bool TKomunikace::HeadMayLeave() const {
+    if (queue_.empty() || replyPacedSendAt_) {
+        return false;
+    }
+    const TelegramBytes& head = queue_.front();
+    if (head.size() > kWindowHighByte) {
+        const auto w = static_cast<std::uint16_t>(head[kWindowHighByte] * 256 + head[kWindowLowByte]);
+        if (w < windowLow_ || w > windowHigh_) {
+            return false;
+        }
+    }
+    const bool answerMayBeComing = inFlight_ && inFlight_->telegram == head &&
+                                   MsElapsed(inFlight_->sentAt, clock_.Now()) < inFlight_->answerWindowMs;
+    return !answerMayBeComing;
+}
+
+void TKomunikace::Transmit() {
+    const TelegramBytes& head = queue_.front();
+    workBuffer_[0] = wire::kSyncByte;
+    std::copy(head.begin(), head.end(), workBuffer_.begin() + 1);
+    const MsTime start = clock_.Now();
+    driver_->SendData(workBuffer_.data(), static_cast<std::uint32_t>(head.size() + 1));
+    lastTransmissionTime_ = clock_.Now();
+    if (transmitObserver_) {
+        transmitObserver_(head);
+    }
+    inFlight_ = InFlight{head, start, line_timing::AnswerWindowMs(head, LinkRate(), linkRate_ != 0)};
+    if (keying_ != Keying::Off) {
+        keying_ = Keying::Holding;
+    }
+    ScheduleLineWork();
+}
+
+void TKomunikace::Answered(const TelegramBytes& telegram) {
+    if (!inFlight_ || inFlight_->telegram != telegram) {
+        return;
+    }
+    inFlight_.reset();
+    if (replyPaced_) {
+        replyPacedSendAt_ = clock_.Now() + line_timing::TurnaroundGuardMs(LinkRate());
+        ScheduleLineWork();
+    }
+}
+
+void TKomunikace::ForgetInFlightUnlessQueued() {
+    if (inFlight_ && std::find(queue_.begin(), queue_.end(), inFlight_->telegram) == queue_.end()) {
+        inFlight_.reset();
+    }
+}
+
+void TKomunikace::SetReplyPaced(bool on) {
+    if (on == replyPaced_) {
+        return;
+    }
+    replyPaced_ = on;
+    replyPacedSendAt_.reset();
+    if (on && !queue_.empty() && !inFlight_) {
+        replyPacedSendAt_ = clock_.Now();
+    }
+    ScheduleLineWork();
+}
+
+void TKomunikace::StopSending() {
+    replyPaced_ = false;
+    replyPacedSendAt_.reset();
+    if (keying_ == Keying::Leading) {
+        EndKeying();
+    }
+    ScheduleLineWork();
+}
+
+void TKomunikace::EndKeying() {
+    if (keying_ != Keying::Off) {
+        driver_->SwitchDTR(false);
+    }
+    keying_ = Keying::Off;
+}
+
+void TKomunikace::ServiceLine() {
+    const MsTime now = clock_.Now();
+    if (keying_ == Keying::Leading && MsElapsed(keyingSince_, now) > kDtrSettleMs) {
+        if (HeadMayLeave()) {
+            Transmit();
+        } else {
+            EndKeying();
+        }
+    }
+    if (keying_ == Keying::Holding && driver_->OutQueuedBytes() == 0) {
+        keying_ = Keying::Trailing;
+        keyingSince_ = now;
+    }
+    if (keying_ == Keying::Trailing && MsElapsed(keyingSince_, now) > kDtrSettleMs) {
+        EndKeying();
+    }
+    if (replyPacedSendAt_ && MsReached(now, *replyPacedSendAt_)) {
+        replyPacedSendAt_.reset();
+        SendStep();
+    }
+    ScheduleLineWork();
+}
+
+void TKomunikace::ScheduleLineWork() {
+    const MsTime now = clock_.Now();
+    std::optional<std::uint32_t> due;
+    const auto consider = [&due](std::uint32_t ms) { due = std::min(due.value_or(ms), ms); };
+    switch (keying_) {
+    case Keying::Leading:
+    case Keying::Trailing:
+        consider(kDtrSettleMs + 1 - std::min(MsElapsed(keyingSince_, now), kDtrSettleMs + 1));
+        break;
+    case Keying::Holding:
+        // The output queue drains at the port's own rate, whatever lies beyond it.
+        consider(line_timing::WireMs(driver_->OutQueuedBytes(), driver_->BaudRateValue()));
+        break;
+    case Keying::Off:
+        break;
+    }
+    if (replyPacedSendAt_) {
+        consider(MsReached(now, *replyPacedSendAt_) ? 0 : MsElapsed(now, *replyPacedSendAt_));
+    }
+    if (!due) {
+        lineTimer_.stop();
+        return;
+    }
+    lineTimer_.start(static_cast<int>(std::max<std::uint32_t>(*due, 1)));
+}
+
+bool TKomunikace::QuietForMoreThan(std::uint32_t ms) const {
+    return !lastTransmissionTime_ || MsElapsed(*lastTransmissionTime_, clock_.Now()) > ms;
+}
