@@ -38,10 +38,13 @@ const QString kIniPassword = QStringLiteral("Heslo");
 // The login's answer: its first two data bytes, exactly.
 constexpr char kAccepted[] = "OK";
 
-ParameterEntry Entry(int entry) { return *FindParameterEntry(wire::kModemLinkAddress, entry); }
+ParameterEntry Entry(int entry) {
+    return *FindParameterEntry(wire::kModemLinkAddress, entry);
+}
 
 bool IsModemSettingsAddress(std::uint16_t address) {
-    return std::ranges::any_of(kModemSettingsEntries, [address](int e) { return Entry(e).address == address; });
+    return std::ranges::any_of(kModemSettingsEntries,
+                               [address](int e) { return Entry(e).address == address; });
 }
 
 } // namespace
@@ -114,27 +117,35 @@ void TDeviceAccess::QueueLogin(const QString& password, bool first) {
     }
     const ParameterEntry login = Entry(kLoginEntry);
     if (first) {
-        engine_.QueueParameterTelegramFirst(wire::kPcParameterAddress, wire::kModemLinkAddress, true, kAccessLogin,
-                                            kLoginEntry);
+        engine_.QueueParameterTelegramFirst(wire::kPcParameterAddress, wire::kModemLinkAddress, true,
+                                            kAccessLogin, kLoginEntry);
     } else {
         engine_.QueueParameterTelegram(wire::kPcParameterAddress, wire::kModemLinkAddress, true, kAccessLogin,
                                        kLoginEntry);
     }
-    awaited_ = {AwaitedReply::Kind::Confirmation, wire::kModemLinkAddress, 0, kAccessLogin, login.address,
+    awaited_ = {AwaitedReply::Kind::Confirmation,
+                wire::kModemLinkAddress,
+                0,
+                kAccessLogin,
+                login.address,
                 first ? engine_.Queue().front() : engine_.Queue().back()};
 }
 
 void TDeviceAccess::QueueStatusWrite(std::uint8_t status, bool first) {
     engine_.SetDataByte(1, status);
     if (first) {
-        engine_.QueueParameterTelegramFirst(wire::kPcParameterAddress, wire::kModemLinkAddress, true, kAccessDevice,
-                                            kStatusEntry);
+        engine_.QueueParameterTelegramFirst(wire::kPcParameterAddress, wire::kModemLinkAddress, true,
+                                            kAccessDevice, kStatusEntry);
     } else {
-        engine_.QueueParameterTelegram(wire::kPcParameterAddress, wire::kModemLinkAddress, true, kAccessDevice,
-                                       kStatusEntry);
+        engine_.QueueParameterTelegram(wire::kPcParameterAddress, wire::kModemLinkAddress, true,
+                                       kAccessDevice, kStatusEntry);
     }
-    awaited_ = {AwaitedReply::Kind::CommandReply, wire::kModemLinkAddress, 0, kAccessDevice,
-                Entry(kStatusEntry).address, first ? engine_.Queue().front() : engine_.Queue().back()};
+    awaited_ = {AwaitedReply::Kind::CommandReply,
+                wire::kModemLinkAddress,
+                0,
+                kAccessDevice,
+                Entry(kStatusEntry).address,
+                first ? engine_.Queue().front() : engine_.Queue().back()};
 }
 
 void TDeviceAccess::OnLoginReply(const ParameterTelegramView& reply) {

@@ -25,8 +25,8 @@ public:
     // handler they are ignored, not acknowledged.
     using ModemSettingsReply = std::function<void(const ParameterTelegramView& reply)>;
 
-    TDeviceAccess(TKomunikace& engine, MainWindowInterface& window, ProgramControl& control, PasswordPrompt& prompt,
-                  QString iniFile, std::function<void()> hangUp);
+    TDeviceAccess(TKomunikace& engine, MainWindowInterface& window, ProgramControl& control,
+                  PasswordPrompt& prompt, QString iniFile, std::function<void()> hangUp);
 
     // "CONNECT": a new link starts with the login, at the head of the queue, carrying no password; what was
     // left queued from an earlier link follows it.

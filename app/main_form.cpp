@@ -3,10 +3,10 @@
 #include "app/main_configuration.h"
 #include "app/main_window_texts.h"
 #include "app/port_open_failure.h"
-#include "ports/configured_port_backends.h"
 #include "common/funkce.h"
 #include "common/operation_log.h"
 #include "common/port_texts.h"
+#include "ports/configured_port_backends.h"
 #include "serial/com_port_names.h"
 #include "serial/configured_port_path.h"
 #include "update/device_table.h"
@@ -44,7 +44,8 @@ QString FolderPartOf(const QString& path) {
 TMainForm::TMainForm(const QString& programFolder, DialogPresenter& dialogs, PortBackendFactory portBackends,
                      const MillisecondClock& clock, QWidget* parent)
     : QWidget(parent), programFolder_(WithTrailingSeparator(programFolder)), crashLog_(programFolder_),
-      dialogs_(dialogs), portBackends_(std::move(portBackends)), clock_(clock), ui_(CreateMainFormControls(*this)) {
+      dialogs_(dialogs), portBackends_(std::move(portBackends)), clock_(clock),
+      ui_(CreateMainFormControls(*this)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("KDT350 Update"));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
@@ -187,8 +188,8 @@ void TMainForm::CreateEngine() {
     dispatch_->SetControllerReplyHandler([this](auto telegram) { update_->HandleControllerReply(telegram); });
     dispatch_->SetExpanderReplyHandler([this](auto telegram) { update_->HandleExpanderReply(telegram); });
     modem_ = std::make_unique<TModemLink>(*engine_, *this, *this, IniFilePath(), kModemTimerIntervalMs);
-    access_ = std::make_unique<TDeviceAccess>(*engine_, *this, *this, dialogs_.PasswordDialog(), IniFilePath(),
-                                              [this] { modem_->Btn_OdpojModemClick(); });
+    access_ = std::make_unique<TDeviceAccess>(*engine_, *this, *this, dialogs_.PasswordDialog(),
+                                              IniFilePath(), [this] { modem_->Btn_OdpojModemClick(); });
     settings_ = std::make_unique<TModemSettings>(
         *engine_, *this, *this, dialogs_.ModemSettingsDialog(), IniFilePath(),
         [this] { return modem_->ModemConnected(); },

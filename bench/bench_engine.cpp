@@ -20,7 +20,8 @@ void BuildAndQueueA130ByteWrite(benchmark::State& state) {
     }
     std::uint32_t address = 0;
     for (auto _ : state) {
-        engine.QueueMemoryTelegram(wire::kPcMemoryAddress, 0, true, wire::kGroupMemory, address++, kPacketLength);
+        engine.QueueMemoryTelegram(wire::kPcMemoryAddress, 0, true, wire::kGroupMemory, address++,
+                                   kPacketLength);
         engine.AcknowledgeHead();
     }
 }

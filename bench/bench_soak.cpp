@@ -73,7 +73,8 @@ void RunOnce(Tally& tally, std::uint32_t seed, int packetLength, bool byPrompts,
     rig.update.Btn_ZapsatProgramClick();
     const TBlockList pages = rig.update.PageList();
     const bool ended = byPrompts ? rig.RunByPrompts(200000) : rig.RunByPcTicks(20000);
-    const bool succeeded = rig.window.BoxTexts().contains(QStringLiteral("Program byl úpěšně nahrán do regulátoru!"));
+    const bool succeeded =
+        rig.window.BoxTexts().contains(QStringLiteral("Program byl úpěšně nahrán do regulátoru!"));
     const FirmwareArea& area =
         expander ? rig.family->Expander(0x20)->Firmware() : rig.family->Controller().Firmware();
     const bool exact = AreaIsExact(area, pages, packetLength);
@@ -82,7 +83,8 @@ void RunOnce(Tally& tally, std::uint32_t seed, int packetLength, bool byPrompts,
     tally.wrongSuccess += succeeded && !exact ? 1 : 0;
     tally.unfinished += ended ? 0 : 1;
     tally.transmissions += transmissions;
-    tally.subPages += static_cast<long>(pages.size()) * (TPageLayout::kPageOnWire / packetLength) * (readBack ? 2 : 1);
+    tally.subPages +=
+        static_cast<long>(pages.size()) * (TPageLayout::kPageOnWire / packetLength) * (readBack ? 2 : 1);
 }
 
 } // namespace
@@ -102,7 +104,8 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("soak: %d write runs under every fault at once\n", tally.runs);
-    std::printf("  firmware area exact          %d (%.1f %%)\n", tally.exact, 100.0 * tally.exact / tally.runs);
+    std::printf("  firmware area exact          %d (%.1f %%)\n", tally.exact,
+                100.0 * tally.exact / tally.runs);
     std::printf("  success reported wrongly     %d (must be 0)\n", tally.wrongSuccess);
     std::printf("  runs that did not end        %d\n", tally.unfinished);
     std::printf("  transmissions per exchange   %.2f (1.00 on a clean line)\n",

@@ -49,12 +49,15 @@ CliParseResult ParseCliArguments(const QStringList& arguments, const QString& pr
                                                     "identification, without a window.") +
                                      kHelpText);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info, write or start-update"));
-    parser.addPositionalArgument(QStringLiteral("image"), QStringLiteral("the image for write"), QStringLiteral("[image]"));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("This help."));
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("COM<n> as the window maps it, a device path, simulator or "
-                                                 "simulator-modem; repeat it to write several devices at once."),
-                                  QStringLiteral("port"));
+    parser.addPositionalArgument(QStringLiteral("image"), QStringLiteral("the image for write"),
+                                 QStringLiteral("[image]"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("This help."));
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        QStringLiteral("COM<n> as the window maps it, a device path, simulator or "
+                       "simulator-modem; repeat it to write several devices at once."),
+        QStringLiteral("port"));
     const QCommandLineOption device(QStringLiteral("device"),
                                     QStringLiteral("0 the controller (default), 1-15 the expanders."),
                                     QStringLiteral("n"), QStringLiteral("0"));
@@ -68,24 +71,29 @@ CliParseResult ParseCliArguments(const QStringList& arguments, const QString& pr
                                   QStringLiteral("mode"));
     const QCommandLineOption noVerify(QStringLiteral("no-verify"), QStringLiteral("Do not read back."));
     const QCommandLineOption yes(QStringLiteral("yes"), QStringLiteral("start-update without asking."));
-    const QCommandLineOption ini(QStringLiteral("ini"),
-                                 QStringLiteral("Configuration file (default: the window's, beside the program)."),
-                                 QStringLiteral("file"));
-    const QCommandLineOption dial(QStringLiteral("dial"), QStringLiteral("Dial this number through the modem first."),
+    const QCommandLineOption ini(
+        QStringLiteral("ini"),
+        QStringLiteral("Configuration file (default: the window's, beside the program)."),
+        QStringLiteral("file"));
+    const QCommandLineOption dial(QStringLiteral("dial"),
+                                  QStringLiteral("Dial this number through the modem first."),
                                   QStringLiteral("number"));
     const QCommandLineOption password(QStringLiteral("password"),
                                       QStringLiteral("The device password (default: the stored one, else a "
                                                      "prompt on a terminal)."),
                                       QStringLiteral("password"));
-    const QCommandLineOption hangUp(QStringLiteral("hangup"), QStringLiteral("Hang up the modem at the end."));
-    const QCommandLineOption stall(QStringLiteral("stall-timeout"),
-                                   QStringLiteral("End a run that made no progress for this long (default 30)."),
-                                   QStringLiteral("seconds"), QStringLiteral("30"));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON object per event on stdout."));
-    const QCommandLineOption trace(QStringLiteral("trace"), QStringLiteral("Write a wire trace to this file."),
-                                   QStringLiteral("file"));
-    parser.addOptions({help, port, device, packetLength, mode, noVerify, yes, ini, dial, password, hangUp, stall,
-                       json, trace});
+    const QCommandLineOption hangUp(QStringLiteral("hangup"),
+                                    QStringLiteral("Hang up the modem at the end."));
+    const QCommandLineOption stall(
+        QStringLiteral("stall-timeout"),
+        QStringLiteral("End a run that made no progress for this long (default 30)."),
+        QStringLiteral("seconds"), QStringLiteral("30"));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("One JSON object per event on stdout."));
+    const QCommandLineOption trace(
+        QStringLiteral("trace"), QStringLiteral("Write a wire trace to this file."), QStringLiteral("file"));
+    parser.addOptions({help, port, device, packetLength, mode, noVerify, yes, ini, dial, password, hangUp,
+                       stall, json, trace});
 
     if (!parser.parse(arguments)) {
         return {std::nullopt, parser.errorText(), exit_code::kUsage};
@@ -115,7 +123,8 @@ CliParseResult ParseCliArguments(const QStringList& arguments, const QString& pr
     }
     const qsizetype expected = o.command == CliCommand::Write ? 2 : 1;
     if (positional.size() > expected) {
-        return {std::nullopt, QStringLiteral("unexpected argument: ") + positional.at(expected), exit_code::kUsage};
+        return {std::nullopt, QStringLiteral("unexpected argument: ") + positional.at(expected),
+                exit_code::kUsage};
     }
 
     o.ports = parser.values(port);
@@ -131,12 +140,15 @@ CliParseResult ParseCliArguments(const QStringList& arguments, const QString& pr
     }
     o.device = *deviceValue;
 
-    o.iniFile = parser.isSet(ini) ? parser.value(ini) : QDir(programFolder).filePath(QString::fromLatin1(kIniFileName));
-    const int configuredLength =
-        ReadIniValue(o.iniFile, QStringLiteral("Komunikace"), QStringLiteral("DelkaPaketu"), TIniValueType::Integer, 130)
-            .toInt();
-    const QString lengthText = parser.isSet(packetLength) ? parser.value(packetLength) : QString::number(configuredLength);
-    if (lengthText != QLatin1String("26") && lengthText != QLatin1String("52") && lengthText != QLatin1String("130")) {
+    o.iniFile = parser.isSet(ini) ? parser.value(ini)
+                                  : QDir(programFolder).filePath(QString::fromLatin1(kIniFileName));
+    const int configuredLength = ReadIniValue(o.iniFile, QStringLiteral("Komunikace"),
+                                              QStringLiteral("DelkaPaketu"), TIniValueType::Integer, 130)
+                                     .toInt();
+    const QString lengthText =
+        parser.isSet(packetLength) ? parser.value(packetLength) : QString::number(configuredLength);
+    if (lengthText != QLatin1String("26") && lengthText != QLatin1String("52") &&
+        lengthText != QLatin1String("130")) {
         if (parser.isSet(packetLength)) {
             return {std::nullopt, QStringLiteral("--packet-length must be 26, 52 or 130"), exit_code::kUsage};
         }

@@ -12,13 +12,13 @@ enum class CliSendingMode { Prompt, Pc };
 
 struct CliOptions {
     CliCommand command = CliCommand::Info;
-    QString image;       // write
-    QStringList ports;   // at least one; more than one only for write
-    int device = 0;      // device list position: 0 the controller, 1-15 the expanders
+    QString image;     // write
+    QStringList ports; // at least one; more than one only for write
+    int device = 0;    // device list position: 0 the controller, 1-15 the expanders
     int packetLength = 130;
     CliSendingMode mode = CliSendingMode::Prompt;
-    bool verify = true;  // the controller's read-back
-    bool yes = false;    // start-update without asking
+    bool verify = true; // the controller's read-back
+    bool yes = false;   // start-update without asking
     QString iniFile;
     std::optional<QString> dialNumber;
     std::optional<QString> password;

@@ -7,7 +7,9 @@ namespace {
 constexpr int kBarWidth = 30;
 
 QString Clock(qint64 seconds) {
-    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -76,7 +78,8 @@ QString TCliReporter::BarOf(const QString& port, const Bar& bar) const {
     const int filled = bar.total > 0 ? bar.done * kBarWidth / bar.total : 0;
     const double seconds = static_cast<double>(bar.since.elapsed()) / 1000.0;
     const double rate = seconds > 0 ? bar.done / seconds : 0;
-    const QString left = rate > 0 ? Clock(static_cast<qint64>((bar.total - bar.done) / rate)) : QStringLiteral("--:--");
+    const QString left =
+        rate > 0 ? Clock(static_cast<qint64>((bar.total - bar.done) / rate)) : QStringLiteral("--:--");
     return QStringLiteral("%1 [%2%3] %4/%5 %6/s %7 left")
         .arg(port, QString(filled, QLatin1Char('#')), QString(kBarWidth - filled, QLatin1Char('.')))
         .arg(bar.done)

@@ -24,12 +24,14 @@ constexpr int kGaugeExtra = 4;
 
 const QString kAction[] = {QStringLiteral("info"), QStringLiteral("write"), QStringLiteral("start-update")};
 
-QString ActionOf(CliCommand command) { return kAction[static_cast<int>(command)]; }
+QString ActionOf(CliCommand command) {
+    return kAction[static_cast<int>(command)];
+}
 
 } // namespace
 
-TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFactory backends, TCliReporter& reporter,
-                         QString programFolder, QObject* parent)
+TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFactory backends,
+                         TCliReporter& reporter, QString programFolder, QObject* parent)
     : QObject(parent), options_(options), port_(std::move(port)), reporter_(reporter),
       programFolder_(std::move(programFolder)), prompt_(options.password) {
     TConsoleWindow::Listener listener;
@@ -38,7 +40,8 @@ TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFac
     listener.mainButtons = [this](bool on) { OnMainButtons(on); };
     listener.logged = [this](const QString& text) { OnLogged(text); };
     listener.progress = [this](int progress, int max) {
-        const int identification = DeviceAt(options_.device).identification == Identification::OneBlock ? 1 : 0;
+        const int identification =
+            DeviceAt(options_.device).identification == Identification::OneBlock ? 1 : 0;
         if (max > kGaugeExtra) {
             reporter_.Progress(port_, std::max(progress - identification, 0), max - kGaugeExtra);
         }
@@ -59,16 +62,18 @@ TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFac
     listener.writeRunning = [this] { return update_ && update_->WriteRunning(); };
     listener.modemLinkInUse = [this] { return modem_ && modem_->LinkInUse(); };
     window_ = std::make_unique<TConsoleWindow>(programFolder_, options_.device, options_.verify,
-                                               options_.mode == CliSendingMode::Pc, options_.yes, options_.image,
-                                               std::move(listener));
+                                               options_.mode == CliSendingMode::Pc, options_.yes,
+                                               options_.image, std::move(listener));
 
     engine_.Driver().SetBackendFactory(std::move(backends));
     const int com = ComNumberOf(port_);
     engine_.Driver().SetPortName(com > 0 ? ComPortName(com) : port_);
     engine_.SetTransmitObserver([this](auto telegram) { OnTransmitted(telegram); });
     if (!options_.traceFile.isEmpty()) {
-        const QString file = options_.ports.size() > 1 ? options_.traceFile + QLatin1Char('.') + QString(port_).replace(QLatin1Char('/'), QLatin1Char('_'))
-                                                       : options_.traceFile;
+        const QString file = options_.ports.size() > 1
+                                 ? options_.traceFile + QLatin1Char('.') +
+                                       QString(port_).replace(QLatin1Char('/'), QLatin1Char('_'))
+                                 : options_.traceFile;
         trace_ = std::make_unique<TWireTrace>(file, engine_.Clock());
         dispatch_.SetTelegramObserver([this](auto telegram) { trace_->Received(telegram); });
     }
@@ -103,8 +108,9 @@ bool TCliSession::OpenPort(std::uint32_t baud) {
     }
     const QString path = ConfiguredSystemPortPath(options_.iniFile, engine_.Driver().PortName());
     const QString reason = engine_.Driver().LastOpenErrorText();
-    End(exit_code::kPort, QStringLiteral("port %1 (%2) could not be opened%3")
-                              .arg(port_, path, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+    End(exit_code::kPort,
+        QStringLiteral("port %1 (%2) could not be opened%3")
+            .arg(port_, path, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
     return false;
 }
 
@@ -173,7 +179,8 @@ void TCliSession::RunCommand() {
         break;
     case CliCommand::StartUpdate:
         if (!options_.yes) {
-            End(exit_code::kCancelled, QStringLiteral("start-update needs --yes in place of the confirmation"));
+            End(exit_code::kCancelled,
+                QStringLiteral("start-update needs --yes in place of the confirmation"));
             return;
         }
         update_->Btn_SpustitUpdateClick();

@@ -4,10 +4,10 @@
 
 #include <utility>
 
-TConsoleWindow::TConsoleWindow(QString programFolder, int devicePosition, bool verify, bool byPc, bool confirm,
-                               QString imageFile, Listener listener)
-    : programFolder_(std::move(programFolder)), devicePosition_(devicePosition), byPc_(byPc), confirm_(confirm),
-      imageFile_(std::move(imageFile)), listener_(std::move(listener)) {
+TConsoleWindow::TConsoleWindow(QString programFolder, int devicePosition, bool verify, bool byPc,
+                               bool confirm, QString imageFile, Listener listener)
+    : programFolder_(std::move(programFolder)), devicePosition_(devicePosition), byPc_(byPc),
+      confirm_(confirm), imageFile_(std::move(imageFile)), listener_(std::move(listener)) {
     checked_[Control::Chk_VerifikujZapis] = verify;
 }
 
@@ -27,9 +27,13 @@ void TConsoleWindow::SetWriteMode(bool on) {
     visible_[Control::Gau_Prubeh] = on;
 }
 
-void TConsoleWindow::ClearInfoLabels() { labels_.clear(); }
+void TConsoleWindow::ClearInfoLabels() {
+    labels_.clear();
+}
 
-void TConsoleWindow::ShowInfoCaptions() { labels_.clear(); }
+void TConsoleWindow::ShowInfoCaptions() {
+    labels_.clear();
+}
 
 QString TConsoleWindow::InfoLabelText(InfoLabel label) const {
     const auto it = labels_.find(label);
@@ -72,7 +76,9 @@ void TConsoleWindow::ShowMessage(BoxKind kind, const QString& text) {
 }
 
 // Only "SPUSTIT Update" asks; --yes answers it.
-bool TConsoleWindow::Confirm(const QString&) { return confirm_; }
+bool TConsoleWindow::Confirm(const QString&) {
+    return confirm_;
+}
 
 bool TConsoleWindow::Log(const QString& text) {
     const bool written = TOperationLog::InFolder(programFolder_).Append(text);
@@ -82,9 +88,13 @@ bool TConsoleWindow::Log(const QString& text) {
     return written;
 }
 
-QString TConsoleWindow::AskForImageFile(const QString&, const QString&) { return imageFile_; }
+QString TConsoleWindow::AskForImageFile(const QString&, const QString&) {
+    return imageFile_;
+}
 
-void TConsoleWindow::ApplySendingMode() { SetSendTimerEnabled(byPc_); }
+void TConsoleWindow::ApplySendingMode() {
+    SetSendTimerEnabled(byPc_);
+}
 
 void TConsoleWindow::SetSendTimerEnabled(bool on) {
     sendTick_ = on;
@@ -105,6 +115,10 @@ void TConsoleWindow::ReceiveTelegrams() {
     }
 }
 
-bool TConsoleWindow::WriteRunning() const { return listener_.writeRunning && listener_.writeRunning(); }
+bool TConsoleWindow::WriteRunning() const {
+    return listener_.writeRunning && listener_.writeRunning();
+}
 
-bool TConsoleWindow::ModemLinkInUse() const { return listener_.modemLinkInUse && listener_.modemLinkInUse(); }
+bool TConsoleWindow::ModemLinkInUse() const {
+    return listener_.modemLinkInUse && listener_.modemLinkInUse();
+}

@@ -21,22 +21,26 @@ namespace {
 
 std::atomic<bool> interrupted{false};
 
-void OnInterrupt(int) { interrupted = true; }
+void OnInterrupt(int) {
+    interrupted = true;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kdt350update-cli"));
-    const CliParseResult parsed = ParseCliArguments(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
+    const CliParseResult parsed =
+        ParseCliArguments(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
     if (!parsed.options) {
-        std::fprintf(parsed.exitCode == exit_code::kDone ? stdout : stderr, "%s\n", parsed.text.toUtf8().constData());
+        std::fprintf(parsed.exitCode == exit_code::kDone ? stdout : stderr, "%s\n",
+                     parsed.text.toUtf8().constData());
         return parsed.exitCode;
     }
     const CliOptions& options = *parsed.options;
-    const TCliReporter::Style style = options.json                  ? TCliReporter::Style::Json
+    const TCliReporter::Style style = options.json                 ? TCliReporter::Style::Json
                                       : isatty(STDOUT_FILENO) != 0 ? TCliReporter::Style::Terminal
-                                                                    : TCliReporter::Style::Plain;
+                                                                   : TCliReporter::Style::Plain;
     TCliReporter reporter(style);
     // The window's program folder: the same configuration, log and service record.
     const QString programFolder = QFileInfo(options.iniFile).absolutePath();

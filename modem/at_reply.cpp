@@ -9,7 +9,9 @@ namespace {
 // "CONNECT" and the one separator before the speed.
 constexpr qsizetype kSpeedOffset = 8;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 

@@ -15,7 +15,6 @@ constexpr std::uint32_t kSettleMs = 1000;
 constexpr std::uint32_t kCommandTimeoutMs = 1000;
 constexpr std::uint32_t kDialTimeoutMs = 60000;
 
-
 // A CONNECT that named no speed has always meant the slowest connection; the engine's pacing must not
 // assume a faster line than there may be.
 constexpr std::uint32_t kUnnamedConnectSpeed = 300;

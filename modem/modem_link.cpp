@@ -30,8 +30,8 @@ void TModemLink::ServeEventsOrSleep(std::uint32_t maxWaitMs) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-TModemLink::TModemLink(TKomunikace& engine, MainWindowInterface& window, ProgramControl& control, QString iniFile,
-                       std::uint32_t monitorIntervalMs, Pump pump)
+TModemLink::TModemLink(TKomunikace& engine, MainWindowInterface& window, ProgramControl& control,
+                       QString iniFile, std::uint32_t monitorIntervalMs, Pump pump)
     : engine_(engine), window_(window), control_(control), iniFile_(std::move(iniFile)),
       dialGaugeMax_(GaugeTicksIn(kDialGaugeSpanMs, monitorIntervalMs)), pump_(std::move(pump)) {}
 
@@ -47,7 +47,8 @@ bool TModemLink::WaitFor(std::uint32_t timeoutMs, const std::function<bool()>& d
     return true;
 }
 
-bool TModemLink::SendModemCommand(const QByteArray& command, const QByteArray& expected, std::uint32_t timeoutMs) {
+bool TModemLink::SendModemCommand(const QByteArray& command, const QByteArray& expected,
+                                  std::uint32_t timeoutMs) {
     rxBuffer_.clear();
     reply_.clear();
     engine_.SendModemLine(command);

@@ -13,7 +13,8 @@ inline const QString kSetupFailed = QStringLiteral("Modem se nepodařilo nastavi
 inline const QString kMuteFailed = QStringLiteral("Modem se nepodařilo nastavit na nejnižší hlasitost");
 inline const QString kDialFailed = QStringLiteral("Nepodařilo se vytočit protější modem ");
 inline const QString kConnected = QStringLiteral("Spojení s modemem navázáno(%1) ");
-inline const QString kDialException = QStringLiteral("Během připojování došlo k chybě, modem se nepodařilo vytočit!");
+inline const QString kDialException =
+    QStringLiteral("Během připojování došlo k chybě, modem se nepodařilo vytočit!");
 inline const QString kSpeedUnreadable = QStringLiteral("chyba programu");
 inline const QString kDisconnected = QStringLiteral("Modem byl odpojen");
 

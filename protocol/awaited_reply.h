@@ -5,10 +5,10 @@
 #include <cstdint>
 
 // The one reply a subsystem waits for, of either telegram family. It is set where the request is queued and
-// checked once, at the top of the subsystem's reply handler: a reply that does not answer the request in flight (another device, another
-// address, another kind, nothing in flight) is ignored, neither acknowledged nor logged. The head telegram is
-// repeated until it is answered, so devices answer the same request twice, late, after the next request has
-// left; only this check keeps such replies from moving anything on.
+// checked once, at the top of the subsystem's reply handler: a reply that does not answer the request in
+// flight (another device, another address, another kind, nothing in flight) is ignored, neither acknowledged
+// nor logged. The head telegram is repeated until it is answered, so devices answer the same request twice,
+// late, after the next request has left; only this check keeps such replies from moving anything on.
 struct AwaitedReply {
     enum class Kind {
         Nothing,

@@ -34,7 +34,8 @@ void TReceiveDispatch::TelegramReceiveData(TSerialPortDriver*, const std::uint8_
 
 void TReceiveDispatch::Drop(std::size_t count) {
     receiveBuffer_.erase(receiveBuffer_.begin(),
-                         receiveBuffer_.begin() + static_cast<std::ptrdiff_t>(std::min(count, receiveBuffer_.size())));
+                         receiveBuffer_.begin() +
+                             static_cast<std::ptrdiff_t>(std::min(count, receiveBuffer_.size())));
 }
 
 void TReceiveDispatch::DispatchReceived() {
@@ -45,7 +46,8 @@ void TReceiveDispatch::DispatchReceived() {
         }
         // A start byte may stand as late as length - 2: it still has a destination byte behind it.
         std::size_t p = 0;
-        while (p + 1 < length && !(IsTelegramStart(receiveBuffer_[p]) && IsToolDestination(receiveBuffer_[p + 1]))) {
+        while (p + 1 < length &&
+               !(IsTelegramStart(receiveBuffer_[p]) && IsToolDestination(receiveBuffer_[p + 1]))) {
             ++p;
         }
         if (p + 1 >= length) {
@@ -73,7 +75,8 @@ void TReceiveDispatch::DispatchReceived() {
             continue;
         }
         const auto first = receiveBuffer_.begin() + static_cast<std::ptrdiff_t>(p);
-        const std::vector<std::uint8_t> telegram(first, first + static_cast<std::ptrdiff_t>(headerLength + blockLength));
+        const std::vector<std::uint8_t> telegram(
+            first, first + static_cast<std::ptrdiff_t>(headerLength + blockLength));
         Drop(p + headerLength + blockLength);
         if (observer_) {
             observer_(telegram);

@@ -45,7 +45,9 @@ std::uint8_t NegatedByteSum(std::span<const std::uint8_t> bytes) {
     return static_cast<std::uint8_t>(256 - (sum % 256));
 }
 
-bool SumsToZero(std::span<const std::uint8_t> bytes) { return NegatedByteSum(bytes) == 0; }
+bool SumsToZero(std::span<const std::uint8_t> bytes) {
+    return NegatedByteSum(bytes) == 0;
+}
 
 std::uint8_t Crc8(std::span<const std::uint8_t> bytes) {
     std::uint8_t crc = 0;
@@ -62,8 +64,9 @@ std::uint8_t Crc8(std::span<const std::uint8_t> bytes) {
     return crc;
 }
 
-TelegramBytes BuildMemoryTelegram(std::uint8_t destination, std::uint8_t source, bool withData, std::uint8_t group,
-                                  std::uint32_t address, int n, std::span<const std::uint8_t> data) {
+TelegramBytes BuildMemoryTelegram(std::uint8_t destination, std::uint8_t source, bool withData,
+                                  std::uint8_t group, std::uint32_t address, int n,
+                                  std::span<const std::uint8_t> data) {
     if (n < 0 || n > 255) {
         throw TelegramError("memory telegram: data length " + std::to_string(n) + " is not a byte");
     }
@@ -74,9 +77,10 @@ TelegramBytes BuildMemoryTelegram(std::uint8_t destination, std::uint8_t source,
     if (withData && data.size() < static_cast<std::size_t>(n)) {
         throw TelegramError("memory telegram: fewer data bytes than its length");
     }
-    const auto control =
-        static_cast<std::uint8_t>((group & kGroupMask) | kToolMarker | (withData ? kDataFlag : 0) | kRequestReplyKind);
-    TelegramBytes t{kMemoryStart, destination, source, control, static_cast<std::uint8_t>(withData ? n + 4 : 3)};
+    const auto control = static_cast<std::uint8_t>((group & kGroupMask) | kToolMarker |
+                                                   (withData ? kDataFlag : 0) | kRequestReplyKind);
+    TelegramBytes t{kMemoryStart, destination, source, control,
+                    static_cast<std::uint8_t>(withData ? n + 4 : 3)};
     t.reserve(withData ? 12 + n : kMemoryReadLength);
     t.push_back(NegatedByteSum(t));
     t.push_back(static_cast<std::uint8_t>(n));
@@ -100,8 +104,8 @@ TelegramBytes BuildParameterTelegram(std::uint8_t destination, std::uint8_t sour
                                      std::uint8_t accessBits, int entry, std::span<const std::uint8_t> data) {
     const auto found = FindParameterEntry(destination, entry);
     if (!found) {
-        throw TelegramError("parameter telegram: destination " + std::to_string(destination) + " has no entry " +
-                            std::to_string(entry));
+        throw TelegramError("parameter telegram: destination " + std::to_string(destination) +
+                            " has no entry " + std::to_string(entry));
     }
     if (accessBits > 3) {
         throw TelegramError("parameter telegram: access bits must be 0-3");
@@ -123,9 +127,13 @@ TelegramBytes BuildParameterTelegram(std::uint8_t destination, std::uint8_t sour
     return t;
 }
 
-bool IsTelegramStart(std::uint8_t byte) { return byte == kMemoryStart || byte == kParameterStart; }
+bool IsTelegramStart(std::uint8_t byte) {
+    return byte == kMemoryStart || byte == kParameterStart;
+}
 
-bool IsToolDestination(std::uint8_t byte) { return (byte >= 55 && byte <= 63) || byte == 191 || byte == 240; }
+bool IsToolDestination(std::uint8_t byte) {
+    return (byte >= 55 && byte <= 63) || byte == 191 || byte == 240;
+}
 
 std::size_t HeaderLength(std::uint8_t startByte) {
     return startByte == kMemoryStart ? kMemoryHeaderLength : kParameterHeaderLength;
@@ -139,7 +147,8 @@ std::size_t BlockLength(std::span<const std::uint8_t> header) {
 }
 
 bool IsMemoryPrompt(std::span<const std::uint8_t> t) {
-    return t.size() >= kMemoryHeaderLength && t[0] == kMemoryStart && (t[3] & kReplyKindMask) == kPromptReplyKind;
+    return t.size() >= kMemoryHeaderLength && t[0] == kMemoryStart &&
+           (t[3] & kReplyKindMask) == kPromptReplyKind;
 }
 
 std::optional<MemoryTelegramView> DecodeMemoryTelegram(std::span<const std::uint8_t> t) {

@@ -72,8 +72,9 @@ std::uint8_t Crc8(std::span<const std::uint8_t> bytes);
 // A memory telegram: a read (withData false; n bytes requested) or a write of the n bytes of `data`.
 // Throws TelegramError when a write carries more than 243 bytes, n is outside 0..255, or `data` is shorter
 // than n.
-TelegramBytes BuildMemoryTelegram(std::uint8_t destination, std::uint8_t source, bool withData, std::uint8_t group,
-                                  std::uint32_t address, int n, std::span<const std::uint8_t> data = {});
+TelegramBytes BuildMemoryTelegram(std::uint8_t destination, std::uint8_t source, bool withData,
+                                  std::uint8_t group, std::uint32_t address, int n,
+                                  std::span<const std::uint8_t> data = {});
 
 // One entry of a destination's parameter map.
 struct ParameterEntry {
@@ -88,7 +89,8 @@ std::optional<ParameterEntry> FindParameterEntry(std::uint8_t destination, int e
 // taken from `data`. Throws TelegramError for an unknown destination or entry, access bits above 3, or data
 // shorter than e.
 TelegramBytes BuildParameterTelegram(std::uint8_t destination, std::uint8_t source, bool withData,
-                                     std::uint8_t accessBits, int entry, std::span<const std::uint8_t> data = {});
+                                     std::uint8_t accessBits, int entry,
+                                     std::span<const std::uint8_t> data = {});
 
 // --- The receive side ---
 

@@ -12,7 +12,8 @@ constexpr std::uint8_t kLoginAccessBits = 2;
 constexpr char kHidden[] = "**";
 
 QString Hex(std::uint32_t value, int digits) {
-    return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+    return QStringLiteral("0x") +
+           QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
 }
 
 // The source as the telegram carries it: the tool's own addresses have bit 7 set, which a reply's decoding
@@ -70,9 +71,13 @@ QString TWireTrace::Describe(std::span<const std::uint8_t> telegram, bool sent) 
     return (sent ? QStringLiteral("[%1]") : QStringLiteral("<%1>")).arg(hex) + QStringLiteral(" ") + summary;
 }
 
-void TWireTrace::Sent(std::span<const std::uint8_t> telegram) { Write(Describe(telegram, true)); }
+void TWireTrace::Sent(std::span<const std::uint8_t> telegram) {
+    Write(Describe(telegram, true));
+}
 
-void TWireTrace::Received(std::span<const std::uint8_t> telegram) { Write(Describe(telegram, false)); }
+void TWireTrace::Received(std::span<const std::uint8_t> telegram) {
+    Write(Describe(telegram, false));
+}
 
 void TWireTrace::Write(const QString& line) {
     QFile file(filePath_);

@@ -2,7 +2,9 @@
 
 #include <QRegularExpression>
 
-QString ComPortName(int number) { return QStringLiteral("\\\\.\\COM%1").arg(number); }
+QString ComPortName(int number) {
+    return QStringLiteral("\\\\.\\COM%1").arg(number);
+}
 
 int ComNumberOf(const QString& portName) {
     static const QRegularExpression pattern(QStringLiteral(R"(^(?:\\\\\.\\)?COM([0-9]{1,3})$)"),

@@ -23,4 +23,6 @@ const MillisecondClock& MillisecondClock::System() {
 
 OffsetMillisecondClock::OffsetMillisecondClock(MsTime startAt) : offset_(startAt - SteadyMilliseconds()) {}
 
-MsTime OffsetMillisecondClock::Now() const { return SteadyMilliseconds() + offset_; }
+MsTime OffsetMillisecondClock::Now() const {
+    return SteadyMilliseconds() + offset_;
+}

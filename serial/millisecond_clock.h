@@ -10,10 +10,14 @@ using MsTime = std::uint32_t;
 // Milliseconds from `since` to `now`: the unsigned 32-bit difference, right for any two readings less than
 // 49.7 days apart. Something that has not happened yet has no reading to pass here; keep it apart (an empty
 // optional) and count it as long ago, never as a reading of 0.
-constexpr std::uint32_t MsElapsed(MsTime since, MsTime now) { return now - since; }
+constexpr std::uint32_t MsElapsed(MsTime since, MsTime now) {
+    return now - since;
+}
 
 // True once `now` is at or past `due`, for a due time set less than 2^31 ms ahead of a reading.
-constexpr bool MsReached(MsTime now, MsTime due) { return static_cast<std::int32_t>(now - due) >= 0; }
+constexpr bool MsReached(MsTime now, MsTime due) {
+    return static_cast<std::int32_t>(now - due) >= 0;
+}
 
 class MillisecondClock {
 public:

@@ -13,7 +13,8 @@ std::vector<std::uint8_t> RecordedPortLine::Written() const {
 }
 
 int RecordedPortLine::DtrSwitches() const {
-    return static_cast<int>(std::count_if(events.begin(), events.end(), [](const Event& e) { return e.kind == Kind::Dtr; }));
+    return static_cast<int>(
+        std::count_if(events.begin(), events.end(), [](const Event& e) { return e.kind == Kind::Dtr; }));
 }
 
 PortBackendFactory RecordingPortBackend::FactoryFor(std::shared_ptr<RecordedPortLine> line) {
@@ -50,7 +51,8 @@ std::int64_t RecordingPortBackend::Read(std::uint8_t* into, std::int64_t maxSize
 
 std::int64_t RecordingPortBackend::Write(const std::uint8_t* data, std::int64_t size) {
     if (line_->recordWrites) {
-        line_->events.push_back({RecordedPortLine::Kind::Write, std::vector<std::uint8_t>(data, data + size)});
+        line_->events.push_back(
+            {RecordedPortLine::Kind::Write, std::vector<std::uint8_t>(data, data + size)});
     }
     return size;
 }

@@ -26,7 +26,9 @@ struct RecordedPortLine {
     bool recordWrites = true; // off: writes are accepted and forgotten, for benchmarks
     PortLineSettings settings;
 
-    void Feed(const std::vector<std::uint8_t>& bytes) { input.insert(input.end(), bytes.begin(), bytes.end()); }
+    void Feed(const std::vector<std::uint8_t>& bytes) {
+        input.insert(input.end(), bytes.begin(), bytes.end());
+    }
     // Every byte written, in order.
     std::vector<std::uint8_t> Written() const;
     int DtrSwitches() const;

@@ -42,7 +42,7 @@ struct ModemLinkUnitConfig {
     // Through a modem the unit passes memory telegrams on to the devices only once the login has set bypass.
     // Off for tests about the line itself rather than the login.
     bool guardsDevices = true;
-    std::uint8_t initialStatus = 0;    // the status byte at power-on and after every loss of the link
+    std::uint8_t initialStatus = 0; // the status byte at power-on and after every loss of the link
     // The 16-byte identification blocks of map entries 12 and 13: the software version text (such as 2.12)
     // at data bytes 3-6 and the software text at 8-15; the hardware texts at 2-5 and 10-14.
     std::string identificationText = "SW 2.12 MLINK350";

@@ -20,7 +20,8 @@ constexpr char kDefaultDataWord[] = "DefData";
 QByteArray TextOf(std::span<const std::uint8_t> bytes, std::size_t maxLength) {
     const auto usable = bytes.first(std::min(bytes.size(), maxLength));
     const auto end = std::find(usable.begin(), usable.end(), std::uint8_t{0});
-    return QByteArray(reinterpret_cast<const char*>(usable.data()), static_cast<qsizetype>(end - usable.begin()));
+    return QByteArray(reinterpret_cast<const char*>(usable.data()),
+                      static_cast<qsizetype>(end - usable.begin()));
 }
 
 std::span<const std::uint8_t> FieldOf(std::span<const std::uint8_t> block, std::size_t index) {
@@ -31,9 +32,12 @@ std::span<const std::uint8_t> FieldOf(std::span<const std::uint8_t> block, std::
 } // namespace
 
 void TFirmwareUpdate::ShowControllerIdentification(std::span<const std::uint8_t> block) {
-    window_.SetInfoLabel(InfoLabel::Software, Cp1250ToUnicode(TextOf(FieldOf(block, 0), kControllerTextLength)));
-    window_.SetInfoLabel(InfoLabel::Hardware, Cp1250ToUnicode(TextOf(FieldOf(block, 1), kControllerTextLength)));
-    window_.SetInfoLabel(InfoLabel::VyrobniCislo, Cp1250ToUnicode(TextOf(FieldOf(block, 2), kControllerTextLength)));
+    window_.SetInfoLabel(InfoLabel::Software,
+                         Cp1250ToUnicode(TextOf(FieldOf(block, 0), kControllerTextLength)));
+    window_.SetInfoLabel(InfoLabel::Hardware,
+                         Cp1250ToUnicode(TextOf(FieldOf(block, 1), kControllerTextLength)));
+    window_.SetInfoLabel(InfoLabel::VyrobniCislo,
+                         Cp1250ToUnicode(TextOf(FieldOf(block, 2), kControllerTextLength)));
 }
 
 void TFirmwareUpdate::QueueIdentification(const TDeviceRow& device) {

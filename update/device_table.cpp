@@ -11,7 +11,8 @@ std::vector<TDeviceRow> BuildRows() {
                     kControllerVariables[variable::kControllerFirmwareBase]});
     for (int k = 1; k < kDeviceCount; ++k) {
         rows.push_back({QStringLiteral("ZRN350 - %1").arg(k), static_cast<std::uint8_t>(0x1F + k),
-                        Identification::TextChain, false, true, kExpanderVariables[variable::kExpanderFirmwareBase]});
+                        Identification::TextChain, false, true,
+                        kExpanderVariables[variable::kExpanderFirmwareBase]});
     }
     return rows;
 }

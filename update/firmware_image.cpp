@@ -20,10 +20,14 @@ SourceCheck CheckSourceFile(const QString& path) {
 
 QString SourceCheckMessage(SourceCheck result) {
     switch (result) {
-    case SourceCheck::Missing: return update_texts::kSourceMissing;
-    case SourceCheck::WrongSize: return update_texts::kSourceWrongSize;
-    case SourceCheck::TooLarge: return update_texts::kSourceTooLarge;
-    case SourceCheck::Accepted: break;
+    case SourceCheck::Missing:
+        return update_texts::kSourceMissing;
+    case SourceCheck::WrongSize:
+        return update_texts::kSourceWrongSize;
+    case SourceCheck::TooLarge:
+        return update_texts::kSourceTooLarge;
+    case SourceCheck::Accepted:
+        break;
     }
     return {};
 }

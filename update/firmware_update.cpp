@@ -25,9 +25,13 @@ TFirmwareUpdate::TFirmwareUpdate(TKomunikace& engine, MainWindowInterface& windo
 
 // --- Replies ---
 
-void TFirmwareUpdate::HandleControllerReply(std::span<const std::uint8_t> telegram) { HandleReply(telegram); }
+void TFirmwareUpdate::HandleControllerReply(std::span<const std::uint8_t> telegram) {
+    HandleReply(telegram);
+}
 
-void TFirmwareUpdate::HandleExpanderReply(std::span<const std::uint8_t> telegram) { HandleReply(telegram); }
+void TFirmwareUpdate::HandleExpanderReply(std::span<const std::uint8_t> telegram) {
+    HandleReply(telegram);
+}
 
 void TFirmwareUpdate::HandleReply(std::span<const std::uint8_t> telegram) {
     const auto reply = DecodeMemoryTelegram(telegram);
@@ -244,4 +248,6 @@ void TFirmwareUpdate::ReleaseModemChoice() {
     }
 }
 
-void TFirmwareUpdate::AdvanceGauge() { window_.SetGaugeProgress(window_.GaugeProgress() + 1); }
+void TFirmwareUpdate::AdvanceGauge() {
+    window_.SetGaugeProgress(window_.GaugeProgress() + 1);
+}

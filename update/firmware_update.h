@@ -28,7 +28,8 @@
 // loop in which further replies arrive and are judged against that.
 class TFirmwareUpdate {
 public:
-    TFirmwareUpdate(TKomunikace& engine, MainWindowInterface& window, ProgramControl& control, int packetLength);
+    TFirmwareUpdate(TKomunikace& engine, MainWindowInterface& window, ProgramControl& control,
+                    int packetLength);
 
     // --- The image ---
     void SetStartFolder(const QString& folder) { startFolder_ = folder; }

@@ -15,7 +15,9 @@ int CheckedPacketLength(int length) {
 
 } // namespace
 
-bool TPageLayout::IsValidPacketLength(int length) { return length == 26 || length == 52 || length == 130; }
+bool TPageLayout::IsValidPacketLength(int length) {
+    return length == 26 || length == 52 || length == 130;
+}
 
 TPageLayout::TPageLayout(int packetLength, int pageCount, std::uint32_t firmwareBase)
     : packetLength_(CheckedPacketLength(packetLength)), subPagesPerPage_(kPageOnWire / packetLength_),
@@ -47,8 +49,8 @@ QByteArray TPageLayout::SubPageData(const TBlockList& pages, int page, int subPa
     QByteArray summed = source;
     summed.append(static_cast<char>(page));
     summed.append(lastPageFlag);
-    const std::uint16_t pageSum = TKomunikace::WordChecksum(reinterpret_cast<const std::uint8_t*>(summed.constData()),
-                                                            static_cast<std::uint16_t>(summed.size()));
+    const std::uint16_t pageSum = TKomunikace::WordChecksum(
+        reinterpret_cast<const std::uint8_t*>(summed.constData()), static_cast<std::uint16_t>(summed.size()));
     data.append(static_cast<char>(page));
     data.append(lastPageFlag);
     data.append(static_cast<char>(pageSum & 0xFF));

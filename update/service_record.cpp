@@ -53,6 +53,7 @@ bool AppendServiceRecord(const QString& programFolder, const ServiceRecord& reco
         return false;
     }
     const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
-    const QByteArray line = QJsonDocument(ServiceRecordJson(record, now)).toJson(QJsonDocument::Compact) + '\n';
+    const QByteArray line =
+        QJsonDocument(ServiceRecordJson(record, now)).toJson(QJsonDocument::Compact) + '\n';
     return file.write(line) == line.size();
 }

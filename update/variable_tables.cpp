@@ -3,7 +3,8 @@
 namespace {
 
 template <std::size_t N>
-constexpr std::array<TVariableDescriptor, N> WithEntries(std::initializer_list<std::pair<int, TVariableDescriptor>> entries) {
+constexpr std::array<TVariableDescriptor, N>
+WithEntries(std::initializer_list<std::pair<int, TVariableDescriptor>> entries) {
     std::array<TVariableDescriptor, N> table{};
     for (const auto& [index, descriptor] : entries) {
         table[static_cast<std::size_t>(index)] = descriptor;

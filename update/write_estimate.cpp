@@ -29,8 +29,9 @@ std::uint32_t EstimateWriteMs(const WriteEstimateInput& in) {
     const std::uint32_t writeSteps = StepsFor(kMemoryOverhead + length, kBareTelegram, in.lineBaud);
     const std::uint32_t readSteps = StepsFor(kBareTelegram, kMemoryOverhead + length, in.lineBaud);
     const std::uint32_t identification =
-        in.expander ? kExpanderTexts * StepsFor(kBareTelegram, kMemoryOverhead + kExpanderTextBytes, in.lineBaud)
-                    : StepsFor(kBareTelegram, kMemoryOverhead + kIdentificationBytes, in.lineBaud);
+        in.expander
+            ? kExpanderTexts * StepsFor(kBareTelegram, kMemoryOverhead + kExpanderTextBytes, in.lineBaud)
+            : StepsFor(kBareTelegram, kMemoryOverhead + kIdentificationBytes, in.lineBaud);
     const std::uint32_t steps = identification + subPages * (writeSteps + (in.verify ? readSteps : 0));
     return steps * kStepMs;
 }

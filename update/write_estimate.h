@@ -8,8 +8,8 @@
 struct WriteEstimateInput {
     int imagePages = 0;
     int packetLength = 130;
-    bool verify = false;       // the controller's read-back: a second exchange per sub-page
-    bool expander = false;     // five identification texts instead of one block
+    bool verify = false;   // the controller's read-back: a second exchange per sub-page
+    bool expander = false; // five identification texts instead of one block
     std::uint32_t lineBaud = 4800;
 };
 

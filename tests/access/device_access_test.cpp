@@ -28,12 +28,16 @@ Bytes Text(std::string_view text, std::size_t size) {
 Bytes LoginReply(const Bytes& answer, bool writeFlag = true) {
     return ParameterReply(wire::kModemLinkAddress, 2, writeFlag, 0, answer);
 }
-Bytes StatusReply(std::uint8_t status) { return ParameterReply(wire::kModemLinkAddress, 3, true, 0, Bytes{status}); }
+Bytes StatusReply(std::uint8_t status) {
+    return ParameterReply(wire::kModemLinkAddress, 3, true, 0, Bytes{status});
+}
 Bytes Login(std::string_view password) {
-    return BuildParameterTelegram(wire::kModemLinkAddress, wire::kPcParameterAddress, true, 2, 0, Text(password, 8));
+    return BuildParameterTelegram(wire::kModemLinkAddress, wire::kPcParameterAddress, true, 2, 0,
+                                  Text(password, 8));
 }
 Bytes StatusWrite(std::uint8_t status) {
-    return BuildParameterTelegram(wire::kModemLinkAddress, wire::kPcParameterAddress, true, 3, 1, Bytes{status});
+    return BuildParameterTelegram(wire::kModemLinkAddress, wire::kPcParameterAddress, true, 3, 1,
+                                  Bytes{status});
 }
 
 const Bytes kOk = Text("OK", 8);
@@ -123,7 +127,8 @@ TEST_F(AccessRig, OnlyTheFirstTwoDataBytesDecideAndShortRepliesAreIgnored) {
             break;
         case Case::Refused:
             EXPECT_EQ(prompt.prefills.size(), 1) << c.what;
-            EXPECT_EQ(Queued(), std::vector<TelegramBytes>{Login("")}) << c.what << ": the dialog's empty text";
+            EXPECT_EQ(Queued(), std::vector<TelegramBytes>{Login("")})
+                << c.what << ": the dialog's empty text";
             break;
         case Case::Ignored:
             EXPECT_TRUE(prompt.prefills.isEmpty()) << c.what;
@@ -237,7 +242,8 @@ TEST_F(AccessRig, ModemSettingsRepliesGoToTheirHandler) {
     for (const Bytes& reply : settings) {
         Reply(reply);
     }
-    access.SetModemSettingsHandler([&](const ParameterTelegramView& reply) { routed.push_back(reply.address); });
+    access.SetModemSettingsHandler(
+        [&](const ParameterTelegramView& reply) { routed.push_back(reply.address); });
     for (const Bytes& reply : settings) {
         Reply(reply);
     }

@@ -23,7 +23,9 @@ public:
     std::int64_t BytesWaiting() override { return port_.BytesWaiting(); }
     std::int64_t OutputQueued() override { return port_.OutputQueued(); }
     std::int64_t Read(std::uint8_t* into, std::int64_t maxSize) override { return port_.Read(into, maxSize); }
-    std::int64_t Write(const std::uint8_t* data, std::int64_t size) override { return port_.Write(data, size); }
+    std::int64_t Write(const std::uint8_t* data, std::int64_t size) override {
+        return port_.Write(data, size);
+    }
     bool SetDtr(bool on) override {
         if (on) {
             throw std::runtime_error("DTR nelze nastavit");

@@ -176,8 +176,9 @@ TEST_F(StateTableRig, TheControlsChangeOnlyAsTheTableSays) {
     Click("Chk_SpojeniPresModem");
     check("modem mode", "..-...-");
     Click("Btn_VytocModem");
-    ASSERT_TRUE(WaitUntil([&] { return form->StatusText().startsWith(QStringLiteral("Spojení s modemem navázáno(")); },
-                          std::chrono::seconds(30)))
+    ASSERT_TRUE(WaitUntil(
+        [&] { return form->StatusText().startsWith(QStringLiteral("Spojení s modemem navázáno(")); },
+        std::chrono::seconds(30)))
         << form->StatusText().toStdString();
     check("dialled", "..+-.--");
     EXPECT_FALSE(form->IsVisible(Control::Btn_Reset));
@@ -203,7 +204,8 @@ TEST_F(DeviceChoiceRig, UpdateStartIsOffWhileTheControllerIsChosen) {
 
     form->SetMainButtons(false);
     Choose("Cmb_Zarizeni", 3);
-    EXPECT_FALSE(form->IsEnabled(Control::Btn_SpustitUpdate)) << "a device choice never turns it on by itself";
+    EXPECT_FALSE(form->IsEnabled(Control::Btn_SpustitUpdate))
+        << "a device choice never turns it on by itself";
 }
 
 } // namespace

@@ -17,10 +17,13 @@ protected:
         WriteIni("[Modem]\r\nPouzit=1\r\n");
         MakeForm(SimulatorPortFactory(family, true, LinePacing::Instant));
     }
-    bool Connected() const { return form->StatusText().startsWith(QStringLiteral("Spojení s modemem navázáno(")); }
+    bool Connected() const {
+        return form->StatusText().startsWith(QStringLiteral("Spojení s modemem navázáno("));
+    }
     void Dial() {
         Click("Btn_VytocModem");
-        ASSERT_TRUE(WaitUntil([&] { return Connected(); }, std::chrono::seconds(30))) << form->StatusText().toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return Connected(); }, std::chrono::seconds(30)))
+            << form->StatusText().toStdString();
     }
     bool LoginCrossed() const {
         const auto& received = family->ReceivedTelegrams();
@@ -39,8 +42,10 @@ TEST_F(ModemWindowRig, DialConnectsSendsTheLoginAndHangUpReturnsTheControls) {
     EXPECT_FALSE(form->IsEnabled(Control::Btn_ZapsatProgram)) << "programming waits for the link";
 
     Dial();
-    EXPECT_EQ(form->StatusText(), QStringLiteral("Spojení s modemem navázáno(9600) CTS ON DSR ON RING OFF CD ON "));
-    EXPECT_TRUE(WaitUntil([&] { return LoginCrossed(); }, std::chrono::seconds(10))) << "the login did not leave";
+    EXPECT_EQ(form->StatusText(),
+              QStringLiteral("Spojení s modemem navázáno(9600) CTS ON DSR ON RING OFF CD ON "));
+    EXPECT_TRUE(WaitUntil([&] { return LoginCrossed(); }, std::chrono::seconds(10)))
+        << "the login did not leave";
     EXPECT_FALSE(form->IsEnabled(Control::Btn_VytocModem));
     EXPECT_TRUE(form->IsEnabled(Control::Btn_OdpojModem));
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -87,7 +92,8 @@ TEST_F(ModemWindowRig, ClearingTheModemBoxAfterADialReopensThePortForTheDirectLi
     MakeModemForm();
     Dial();
     Click("Btn_OdpojModem");
-    ASSERT_TRUE(WaitUntil([&] { return form->IsEnabled(Control::Chk_SpojeniPresModem); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        WaitUntil([&] { return form->IsEnabled(Control::Chk_SpojeniPresModem); }, std::chrono::seconds(5)));
     Click("Chk_SpojeniPresModem");
     EXPECT_EQ(form->Engine()->Driver().BaudRateValue(), TKomunikace::kDirectBaud);
     EXPECT_TRUE(form->IsEnabled(Control::Btn_ZapsatProgram));

@@ -43,7 +43,8 @@ TEST(CliOptions, DefaultsComeFromTheWindowsConfiguration) {
     const QString ini = dir.filePath(QStringLiteral("KDT350Update.ini"));
     WriteIniValue(ini, "Komunikace", "DelkaPaketu", TIniValueType::Integer, 52);
     WriteIniValue(ini, "Program", "Cekej na vyzvu", TIniValueType::Integer, 1);
-    const CliParseResult result = Parse({"write", "fw.enc", "--port", "simulator", "--port", "COM3"}, dir.path());
+    const CliParseResult result =
+        Parse({"write", "fw.enc", "--port", "simulator", "--port", "COM3"}, dir.path());
     ASSERT_TRUE(result.options) << result.text.toStdString();
     const CliOptions& o = *result.options;
     EXPECT_EQ(o.command, CliCommand::Write);
@@ -55,10 +56,12 @@ TEST(CliOptions, DefaultsComeFromTheWindowsConfiguration) {
     EXPECT_TRUE(o.verify);
     EXPECT_EQ(o.stallTimeoutS, 30u);
 
-    const CliParseResult given = Parse({"start-update", "--port", "COM1", "--device", "3", "--yes", "--no-verify",
-                                        "--mode", "prompt", "--packet-length", "26", "--dial", "0601", "--password",
-                                        "pw", "--hangup", "--json", "--trace", "t.txt", "--stall-timeout", "5"},
-                                       dir.path());
+    const CliParseResult given =
+        Parse({"start-update", "--port",          "COM1",   "--device",        "3",      "--yes",
+               "--no-verify",  "--mode",          "prompt", "--packet-length", "26",     "--dial",
+               "0601",         "--password",      "pw",     "--hangup",        "--json", "--trace",
+               "t.txt",        "--stall-timeout", "5"},
+              dir.path());
     ASSERT_TRUE(given.options) << given.text.toStdString();
     EXPECT_EQ(given.options->device, 3);
     EXPECT_TRUE(given.options->yes);
@@ -76,10 +79,10 @@ TEST(CliOptions, DefaultsComeFromTheWindowsConfiguration) {
 TEST(CliOptions, HelpListsEveryOptionAnExamplePerCommandAndTheExitCodes) {
     const CliParseResult result = Parse({"--help"}, QString());
     EXPECT_EQ(result.exitCode, exit_code::kDone);
-    for (const char* word : {"--port", "--device", "--packet-length", "--mode", "--no-verify", "--yes", "--ini",
-                             "--dial", "--password", "--hangup", "--stall-timeout", "--json", "--trace",
-                             "kdt350update-cli info", "kdt350update-cli write", "kdt350update-cli start-update",
-                             "6 image refused", "8 cancelled"}) {
+    for (const char* word :
+         {"--port", "--device", "--packet-length", "--mode", "--no-verify", "--yes", "--ini", "--dial",
+          "--password", "--hangup", "--stall-timeout", "--json", "--trace", "kdt350update-cli info",
+          "kdt350update-cli write", "kdt350update-cli start-update", "6 image refused", "8 cancelled"}) {
         EXPECT_TRUE(result.text.contains(QString::fromLatin1(word))) << word;
     }
 }

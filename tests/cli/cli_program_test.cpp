@@ -67,7 +67,8 @@ TEST_F(CliProgram, HelpAndUsage) {
 // Any serial program can reach the simulator on a pseudo-terminal: so can the command line, by its path.
 TEST_F(CliProgram, InfoAndWriteOverAPseudoTerminal) {
     QProcess simulator;
-    simulator.start(QStringLiteral(KDT_SIMULATOR_PROGRAM), {QStringLiteral("--expanders"), QStringLiteral("1")});
+    simulator.start(QStringLiteral(KDT_SIMULATOR_PROGRAM),
+                    {QStringLiteral("--expanders"), QStringLiteral("1")});
     ASSERT_TRUE(simulator.waitForStarted());
     const QDeadlineTimer deadline(10'000);
     while (!simulator.canReadLine() && !deadline.hasExpired()) {
@@ -76,16 +77,18 @@ TEST_F(CliProgram, InfoAndWriteOverAPseudoTerminal) {
     const QString terminal = QString::fromLocal8Bit(simulator.readLine()).trimmed();
     ASSERT_TRUE(terminal.startsWith(QStringLiteral("/dev/"))) << terminal.toStdString();
 
-    Start({QStringLiteral("info"), QStringLiteral("--port"), terminal, QStringLiteral("--mode"), QStringLiteral("pc"),
-           QStringLiteral("--json")});
+    Start({QStringLiteral("info"), QStringLiteral("--port"), terminal, QStringLiteral("--mode"),
+           QStringLiteral("pc"), QStringLiteral("--json")});
     EXPECT_EQ(Finish(), 0) << cli.readAllStandardError().toStdString();
     EXPECT_EQ(LastEvent()[QStringLiteral("software")], QStringLiteral("KDT350 SW 3.41"));
 
     Start({QStringLiteral("write"), Image(1), QStringLiteral("--port"), terminal, QStringLiteral("--device"),
            QStringLiteral("1"), QStringLiteral("--mode"), QStringLiteral("pc"), QStringLiteral("--json")});
     EXPECT_EQ(Finish(), 0) << cli.readAllStandardError().toStdString();
-    EXPECT_EQ(LastEvent()[QStringLiteral("text")], QStringLiteral("Program byl úpěšně nahrán do regulátoru!"));
-    EXPECT_TRUE(Log().contains(UnicodeToCp1250(QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"))));
+    EXPECT_EQ(LastEvent()[QStringLiteral("text")],
+              QStringLiteral("Program byl úpěšně nahrán do regulátoru!"));
+    EXPECT_TRUE(
+        Log().contains(UnicodeToCp1250(QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"))));
     simulator.closeWriteChannel();
     simulator.terminate();
     simulator.waitForFinished(10'000);
@@ -104,7 +107,8 @@ TEST_F(CliProgram, AnInterruptCancelsTheWrite) {
     ASSERT_TRUE(output.contains("\"progress\""));
     ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
     EXPECT_EQ(Finish(), 8);
-    EXPECT_TRUE(Log().contains(UnicodeToCp1250(QStringLiteral("Zápis programu do regulátoru přerušen uživatelem"))));
+    EXPECT_TRUE(
+        Log().contains(UnicodeToCp1250(QStringLiteral("Zápis programu do regulátoru přerušen uživatelem"))));
 }
 
 } // namespace

@@ -49,10 +49,12 @@ protected:
         for (TCliSession* s : sessions) {
             s->Start();
         }
-        ASSERT_TRUE(WaitUntil([&] { return std::ranges::all_of(sessions, [](auto* s) { return s->Ended(); }); },
-                              std::chrono::seconds(60)));
+        ASSERT_TRUE(
+            WaitUntil([&] { return std::ranges::all_of(sessions, [](auto* s) { return s->Ended(); }); },
+                      std::chrono::seconds(60)));
     }
-    int RunOne(const CliOptions& options, PortBackendFactory ports, const QString& port = QStringLiteral("COM1")) {
+    int RunOne(const CliOptions& options, PortBackendFactory ports,
+               const QString& port = QStringLiteral("COM1")) {
         TCliSession session(options, port, std::move(ports), reporter, dir.path());
         Run({&session});
         return session.ExitCode();
@@ -82,7 +84,8 @@ protected:
 
 TEST_F(CliRig, AWriteToTheControllerEndsExactWithItsEventsLogAndServiceRecord) {
     const QString image = Image(1);
-    EXPECT_EQ(RunOne(Options({"write", image, "--port", "COM1", "--mode", "pc"}), Simulator()), exit_code::kDone);
+    EXPECT_EQ(RunOne(Options({"write", image, "--port", "COM1", "--mode", "pc"}), Simulator()),
+              exit_code::kDone);
 
     const QByteArray written = File("fw.enc");
     const auto area = family->Controller().Firmware().Bytes();
@@ -108,7 +111,9 @@ TEST_F(CliRig, AWriteToTheControllerEndsExactWithItsEventsLogAndServiceRecord) {
     }
     EXPECT_EQ(lastDone, 4);
 
-    EXPECT_TRUE(File("KDT350Update.log").contains(UnicodeToCp1250(QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"))));
+    EXPECT_TRUE(
+        File("KDT350Update.log")
+            .contains(UnicodeToCp1250(QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"))));
     const QJsonObject record = QJsonDocument::fromJson(File("KDT350Update.service.jsonl").trimmed()).object();
     EXPECT_EQ(record[QStringLiteral("action")], QStringLiteral("write"));
     EXPECT_EQ(record[QStringLiteral("result")], QStringLiteral("done"));
@@ -118,7 +123,8 @@ TEST_F(CliRig, AWriteToTheControllerEndsExactWithItsEventsLogAndServiceRecord) {
     EXPECT_EQ(record[QStringLiteral("sub_pages")], 4);
     EXPECT_EQ(record[QStringLiteral("verify")], true);
     EXPECT_EQ(record[QStringLiteral("mismatches")], 0);
-    EXPECT_GE(record[QStringLiteral("transmissions")].toInt(), 9) << "identification and four writes and reads";
+    EXPECT_GE(record[QStringLiteral("transmissions")].toInt(), 9)
+        << "identification and four writes and reads";
     EXPECT_EQ(record[QStringLiteral("identification")].toArray().size(), 3);
 }
 
@@ -148,9 +154,10 @@ TEST_F(CliRig, EachFailureEndsWithItsExitCode) {
     EXPECT_EQ(Events().back()[QStringLiteral("text")], QStringLiteral("Zdrojový soubor neexistuje!"));
 
     // Expander 5 is not there: nothing ever answers, and the message names what was asked.
-    EXPECT_EQ(RunOne(Options({"info", "--port", "COM1", "--device", "5", "--mode", "pc", "--stall-timeout", "1"}),
-                     Simulator()),
-              exit_code::kNoAnswer);
+    EXPECT_EQ(
+        RunOne(Options({"info", "--port", "COM1", "--device", "5", "--mode", "pc", "--stall-timeout", "1"}),
+               Simulator()),
+        exit_code::kNoAnswer);
     const QString stalled = Events().back()[QStringLiteral("text")].toString();
     EXPECT_TRUE(stalled.contains(QStringLiteral("no answer from address 36"))) << stalled.toStdString();
     EXPECT_TRUE(stalled.contains(QStringLiteral("address 0x400000"))) << stalled.toStdString();
@@ -164,19 +171,23 @@ TEST_F(CliRig, EachFailureEndsWithItsExitCode) {
 }
 
 TEST_F(CliRig, ACancelledWriteIsLoggedAsTheWindowsCancel) {
-    TCliSession session(Options({"write", Image(3), "--port", "COM1", "--mode", "pc"}), "COM1", Simulator(), reporter,
-                        dir.path());
+    TCliSession session(Options({"write", Image(3), "--port", "COM1", "--mode", "pc"}), "COM1", Simulator(),
+                        reporter, dir.path());
     session.Start();
-    ASSERT_TRUE(WaitUntil([&] { return family->Controller().Firmware().UsedLength() > 0; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(WaitUntil([&] { return family->Controller().Firmware().UsedLength() > 0; },
+                          std::chrono::seconds(20)));
     session.Cancel();
     EXPECT_EQ(session.ExitCode(), exit_code::kCancelled);
-    EXPECT_TRUE(File("KDT350Update.log").contains(UnicodeToCp1250(QStringLiteral("Zápis programu do regulátoru přerušen uživatelem"))));
+    EXPECT_TRUE(
+        File("KDT350Update.log")
+            .contains(UnicodeToCp1250(QStringLiteral("Zápis programu do regulátoru přerušen uživatelem"))));
     EXPECT_EQ(Events().back()[QStringLiteral("exit")], exit_code::kCancelled);
 }
 
 // A rack of lines: one port fails, the other still completes.
 TEST_F(CliRig, TwoPortsAtOnceOneFailing) {
-    const CliOptions options = Options({"write", Image(1), "--port", "COM1", "--port", "COM2", "--mode", "pc"});
+    const CliOptions options =
+        Options({"write", Image(1), "--port", "COM1", "--port", "COM2", "--mode", "pc"});
     const PortBackendFactory simulator = Simulator();
     const auto ports = [&](const QString& name) -> std::unique_ptr<PortBackend> {
         if (name.endsWith(QStringLiteral("COM2"))) {

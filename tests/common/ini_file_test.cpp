@@ -270,15 +270,15 @@ TEST(IniFile, ANewFileIsForItsOwnerOnlyAndAnExistingOneKeepsItsPermissions) {
     QTemporaryDir dir;
     const QString created = dir.filePath(QStringLiteral("new.ini"));
     ASSERT_TRUE(WriteIniValue(created, "Modem", "Heslo", TIniValueType::Text, QStringLiteral("ZP7nC8k=")));
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     EXPECT_EQ(QFile::permissions(created) & others, QFileDevice::Permissions());
     EXPECT_TRUE(QFile::permissions(created) & QFileDevice::ReadOwner);
 
     const QString existing = dir.filePath(QStringLiteral("existing.ini"));
     WriteAll(existing, "[ComPort]\r\nCislo=2\r\n");
-    const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                            QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QFileDevice::Permissions shared =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     ASSERT_TRUE(QFile::setPermissions(existing, shared));
     ASSERT_TRUE(WriteIniValue(existing, "Modem", "Heslo", TIniValueType::Text, QStringLiteral("ZP7nC8k=")));
     EXPECT_EQ(QFile::permissions(existing) & (shared | others), shared);

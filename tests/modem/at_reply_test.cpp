@@ -34,16 +34,11 @@ TEST(ModemOutput, TheConnectSpeedIsReadFromACompleteLineOnly) {
         bool unreadable;                    // "chyba programu"
     };
     const Case cases[] = {
-        {"\r\nCONNECT 9600\r\n", 9600, false},
-        {"\r\nCONNECT 2400/ARQ\r\n", 2400, false},
-        {"\r\nCONNECT 115200\r\n", 115200, false},
-        {"\r\nCONNECT 115200\r", std::nullopt, true},
-        {"\r\nCONNECT", std::nullopt, false},
-        {"\r\nCONNECT ", std::nullopt, false},
-        {"\r\nCONNECT\r\n", std::nullopt, true},
-        {"\r\nCONNECT 9600", std::nullopt, true},
-        {"\r\nCONNECT 99999999999\r\n", 0, false},
-        {"\r\nCONNECT FAST\r\n", 0, false},
+        {"\r\nCONNECT 9600\r\n", 9600, false},     {"\r\nCONNECT 2400/ARQ\r\n", 2400, false},
+        {"\r\nCONNECT 115200\r\n", 115200, false}, {"\r\nCONNECT 115200\r", std::nullopt, true},
+        {"\r\nCONNECT", std::nullopt, false},      {"\r\nCONNECT ", std::nullopt, false},
+        {"\r\nCONNECT\r\n", std::nullopt, true},   {"\r\nCONNECT 9600", std::nullopt, true},
+        {"\r\nCONNECT 99999999999\r\n", 0, false}, {"\r\nCONNECT FAST\r\n", 0, false},
     };
     for (const Case& c : cases) {
         const ClassifiedModemOutput output = ClassifyModemOutput(c.output);

@@ -42,7 +42,8 @@ public:
         ini = dir.filePath(QStringLiteral("KDT350Update.ini"));
         window.checked[Control::Chk_SpojeniPresModem] = true;
         window.visible[Control::Gau_Prubeh] = false;
-        link = std::make_unique<TModemLink>(engine, window, window, ini, kMonitorMs, [this](std::uint32_t) { Step(); });
+        link = std::make_unique<TModemLink>(engine, window, window, ini, kMonitorMs,
+                                            [this](std::uint32_t) { Step(); });
     }
 
     void Step() {

@@ -35,7 +35,8 @@ TEST(TelegramFormat, WorkedExamplesByteForByte) {
          Bytes({0xA6, 0x20, 0xF0, 0x5A, 0x03, 0xED, 0x48, 0x00, 0x00, 0x40, 0x78})},
         {"memory write of 01 02 03 04 at 0x000100 of the controller",
          BuildMemoryTelegram(0x00, 0xF0, true, wire::kGroupMemory, 0x000100, 4, Bytes({1, 2, 3, 4})),
-         Bytes({0xA6, 0x00, 0xF0, 0xDA, 0x08, 0x88, 0x04, 0x00, 0x01, 0x00, 0x01, 0x02, 0x03, 0x04, 0xD6, 0x1B})},
+         Bytes({0xA6, 0x00, 0xF0, 0xDA, 0x08, 0x88, 0x04, 0x00, 0x01, 0x00, 0x01, 0x02, 0x03, 0x04, 0xD6,
+                0x1B})},
         {"identification read of the controller",
          BuildMemoryTelegram(0x00, 0xF0, false, wire::kGroupIdentification, 0x000000, 64),
          Bytes({0xA6, 0x00, 0xF0, 0x4A, 0x03, 0x1D, 0x40, 0x00, 0x00, 0x00, 0xC0})},
@@ -44,8 +45,8 @@ TEST(TelegramFormat, WorkedExamplesByteForByte) {
          Bytes({0xA5, 0x14, 0x3F, 0x02, 0x06, 0x70, 0x00, 0x00, 0x90})},
         {"parameter write of entry 8 of destination 20, access bits 1, the letters A to P",
          BuildParameterTelegram(0x14, 0x3F, true, 1, 8, Letters('A', 'P')),
-         Bytes({0xA5, 0x14, 0x3F, 0x12, 0xF6, 0xB0, 0x08, 0x00, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47,
-                0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F, 0x50, 0xC0})},
+         Bytes({0xA5, 0x14, 0x3F, 0x12, 0xF6, 0xB0, 0x08, 0x00, 0x41, 0x42, 0x43, 0x44, 0x45,
+                0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F, 0x50, 0xC0})},
     };
     for (const WorkedExample& example : examples) {
         EXPECT_EQ(example.built, example.expected) << example.what;
@@ -102,7 +103,8 @@ TEST(TelegramFormat, TheBlockCheckCoversTheCrcByte) {
 
 TEST(TelegramFormat, DecodingAReceivedMemoryTelegram) {
     // A read-back reply: data flag 0 but header length n + 4, so the bytes read stand in the block.
-    TelegramBytes reply = BuildMemoryTelegram(0xF0, 0x00, true, wire::kGroupMemory, 0x000102, 3, Bytes({7, 8, 9}));
+    TelegramBytes reply =
+        BuildMemoryTelegram(0xF0, 0x00, true, wire::kGroupMemory, 0x000102, 3, Bytes({7, 8, 9}));
     reply[2] = 0x80; // bit 7 of the source is not part of the address
     reply[3] = static_cast<std::uint8_t>(wire::kGroupMemory | 0x01);
     const auto view = DecodeMemoryTelegram(reply);
@@ -117,7 +119,8 @@ TEST(TelegramFormat, DecodingAReceivedMemoryTelegram) {
     EXPECT_EQ(TelegramBytes(view->data.begin(), view->data.end()), Bytes({7, 8, 9}));
 
     // A confirmation without data carries no bytes, whatever n says.
-    const auto confirmation = DecodeMemoryTelegram(BuildMemoryTelegram(0xF0, 0, false, wire::kGroupMemory, 5, 130));
+    const auto confirmation =
+        DecodeMemoryTelegram(BuildMemoryTelegram(0xF0, 0, false, wire::kGroupMemory, 5, 130));
     ASSERT_TRUE(confirmation.has_value());
     EXPECT_TRUE(confirmation->data.empty());
     EXPECT_EQ(confirmation->n, 130);

@@ -31,12 +31,9 @@ TEST(ConfiguredPortPath, ComNamesFollowSectionPortyElseTheDefault) {
         const char* portName;
         QString expected;
     } rows[] = {
-        {"\\\\.\\COM3", QStringLiteral("/dev/ttyUSB0")},
-        {"COM3", QStringLiteral("/dev/ttyUSB0")},
-        {"\\\\.\\COM4", QStringLiteral("simulator-modem")},
-        {"\\\\.\\COM1", kCom1ByDefault}, // empty value
-        {"\\\\.\\COM6", QStringLiteral("simulator")},
-        {"\\\\.\\COM10", kCom10ByDefault}, // no key
+        {"\\\\.\\COM3", QStringLiteral("/dev/ttyUSB0")},    {"COM3", QStringLiteral("/dev/ttyUSB0")},
+        {"\\\\.\\COM4", QStringLiteral("simulator-modem")}, {"\\\\.\\COM1", kCom1ByDefault},   // empty value
+        {"\\\\.\\COM6", QStringLiteral("simulator")},       {"\\\\.\\COM10", kCom10ByDefault}, // no key
         {"/dev/pts/4", QStringLiteral("/dev/pts/4")},
     };
     for (const auto& row : rows) {

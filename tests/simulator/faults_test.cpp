@@ -1,6 +1,6 @@
+#include "serial/manual_clock.h"
 #include "simulator/family_report.h"
 #include "simulator/hayes_modem.h"
-#include "serial/manual_clock.h"
 #include "tests/simulator/tool_end.h"
 
 #include <gtest/gtest.h>
@@ -181,7 +181,8 @@ TEST(SimulatorFaults, AFlawedWriteStoresOneWrongByteIsStillConfirmedAndIsReporte
     ToolEnd tool(family);
     const TelegramBytes data(26, 0x5A);
     for (std::uint32_t row = 0; row < 4; ++row) {
-        const TelegramBytes write = BuildMemoryTelegram(0, wire::kPcMemoryAddress, true, wire::kGroupMemory, row, 26, data);
+        const TelegramBytes write =
+            BuildMemoryTelegram(0, wire::kPcMemoryAddress, true, wire::kGroupMemory, row, 26, data);
         EXPECT_EQ(tool.Exchange(write).size(), 1u) << "every write is confirmed";
         const auto stored = family.Controller().Firmware().Read(row, 26);
         const auto wrong = std::ranges::count_if(stored, [](std::uint8_t b) { return b != 0x5A; });

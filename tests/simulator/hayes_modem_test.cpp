@@ -1,5 +1,5 @@
-#include "simulator/hayes_modem.h"
 #include "serial/manual_clock.h"
+#include "simulator/hayes_modem.h"
 #include "tests/simulator/tool_end.h"
 
 #include <gtest/gtest.h>

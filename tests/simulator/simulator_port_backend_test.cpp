@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -203,11 +203,13 @@ TEST(SimulatorPortBackend, TheDevicesBehindTheModemHearItWhateverADirectPortWasS
     EXPECT_TRUE(send(IdentificationRead()).empty());
     std::vector<std::uint8_t> password(8, 0);
     std::ranges::copy(std::string_view("KDT350MD"), password.begin());
-    EXPECT_FALSE(send(BuildParameterTelegram(wire::kModemLinkAddress, wire::kPcParameterAddress, true, 2, 0, password))
-                     .empty());
+    EXPECT_FALSE(
+        send(BuildParameterTelegram(wire::kModemLinkAddress, wire::kPcParameterAddress, true, 2, 0, password))
+            .empty());
     const std::vector<std::uint8_t> bypass{0x07};
     EXPECT_FALSE(
-        send(BuildParameterTelegram(wire::kModemLinkAddress, wire::kPcParameterAddress, true, 3, 1, bypass)).empty());
+        send(BuildParameterTelegram(wire::kModemLinkAddress, wire::kPcParameterAddress, true, 3, 1, bypass))
+            .empty());
     EXPECT_EQ(send(IdentificationRead()).size(), 76u);
 }
 

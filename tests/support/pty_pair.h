@@ -44,8 +44,8 @@ public:
     }
 
     // Reads at the far end until `count` bytes came or the deadline passed.
-    std::vector<std::uint8_t> ReadAtFarEnd(std::size_t count,
-                                           std::chrono::milliseconds deadline = std::chrono::seconds(5)) const {
+    std::vector<std::uint8_t>
+    ReadAtFarEnd(std::size_t count, std::chrono::milliseconds deadline = std::chrono::seconds(5)) const {
         std::vector<std::uint8_t> got;
         const auto until = std::chrono::steady_clock::now() + deadline;
         while (got.size() < count && std::chrono::steady_clock::now() < until) {

@@ -16,7 +16,8 @@ inline QCoreApplication& EnsureQtApp() {
 }
 
 // Serves the event loop until `done` holds or the deadline passes; returns `done()`.
-inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(5)) {
+inline bool WaitUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds deadline = std::chrono::seconds(5)) {
     const auto until = std::chrono::steady_clock::now() + deadline;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= until) {

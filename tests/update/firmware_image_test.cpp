@@ -41,7 +41,8 @@ TEST(FirmwareImage, SourceFileChecks) {
         EXPECT_EQ(CheckSourceFile(c.path), c.expected) << c.what;
     }
     EXPECT_EQ(SourceCheckMessage(SourceCheck::Missing), QStringLiteral("Zdrojový soubor neexistuje!"));
-    EXPECT_EQ(SourceCheckMessage(SourceCheck::WrongSize), QStringLiteral("Nesprávná velikost zdrojového souboru!"));
+    EXPECT_EQ(SourceCheckMessage(SourceCheck::WrongSize),
+              QStringLiteral("Nesprávná velikost zdrojového souboru!"));
     EXPECT_EQ(SourceCheckMessage(SourceCheck::TooLarge), QStringLiteral("Zdrojový soubor je příliš velký!"));
 }
 

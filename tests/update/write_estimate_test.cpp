@@ -12,7 +12,9 @@ TEST(WriteEstimate, CountsTheExchangesOfARunAndTheTicksEachSpans) {
         std::uint32_t ms;
     };
     const Case cases[] = {
-        {"controller, verified: identification, four writes, four reads", {1, 130, true, false, 4800}, 9 * 350},
+        {"controller, verified: identification, four writes, four reads",
+         {1, 130, true, false, 4800},
+         9 * 350},
         {"controller, not verified", {1, 130, false, false, 4800}, 5 * 350},
         {"short telegrams: ten sub-pages a page", {1, 26, false, false, 4800}, 21 * 350},
         {"expander: five texts", {1, 130, false, true, 4800}, 9 * 350},

@@ -70,7 +70,9 @@ protected:
         update.Btn_SouborClick();
     }
 
-    void Receive(const Bytes& t) { dispatch.TelegramReceiveData(nullptr, t.data(), static_cast<std::uint32_t>(t.size())); }
+    void Receive(const Bytes& t) {
+        dispatch.TelegramReceiveData(nullptr, t.data(), static_cast<std::uint32_t>(t.size()));
+    }
 
     // The reply a device gives to the head request; the request stays queued until the tool acknowledges it.
     Bytes ReplyToHead() {
@@ -85,7 +87,8 @@ protected:
             return Reply(device, view->group, true, view->address, view->n);
         }
         if (view->address >= 0x400000 && view->address <= 0x400004) {
-            return Reply(device, view->group, false, view->address, 72, Text(texts[view->address - 0x400000], 72));
+            return Reply(device, view->group, false, view->address, 72,
+                         Text(texts[view->address - 0x400000], 72));
         }
         return Reply(device, view->group, false, view->address, view->n, firmware[{device, view->address}]);
     }
@@ -120,9 +123,12 @@ TEST_F(UpdateRig, AControllerRunWithoutVerificationLogsAndEndsAsTheOperatorExpec
 
     const QStringList expected = {
         "Zahájen zápis programu do regulátoru",
-        "potvrzeni zapisu:0 0 0", "dalsi zapis:0 0 1",
-        "potvrzeni zapisu:5 0 1", "dalsi zapis:5 1 0",
-        "potvrzeni zapisu:10 1 0", "dalsi zapis:10 1 1",
+        "potvrzeni zapisu:0 0 0",
+        "dalsi zapis:0 0 1",
+        "potvrzeni zapisu:5 0 1",
+        "dalsi zapis:5 1 0",
+        "potvrzeni zapisu:10 1 0",
+        "dalsi zapis:10 1 1",
         "potvrzeni zapisu:15 1 1",
         "Zápis programu do regulátoru úspěšně dokončen",
     };
@@ -312,7 +318,8 @@ TEST_F(UpdateRig, UpdateStartSendsSixSerialCharactersAndTheWord) {
     AnswerHead();
     const auto command = DecodeMemoryTelegram(engine.Queue().front());
     EXPECT_EQ(command->address, 0x800000u);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(command->data.data()), 12), QByteArray("456789UpDate"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(command->data.data()), 12),
+              QByteArray("456789UpDate"));
     AnswerHead();
     EXPECT_EQ(window.BoxTexts().back(), QStringLiteral("Update programu spuštěn"));
     EXPECT_EQ(engine.TelegramCount(), 0);
@@ -340,7 +347,8 @@ TEST_F(UpdateRig, ResetAndDefaultDataAreConfirmedWhateverTheirDataFlag) {
 
     update.Btn_RestoreClick();
     const auto restore = DecodeMemoryTelegram(engine.Queue().front());
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(restore->data.data()), 13), QByteArray("482731DefData"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(restore->data.data()), 13),
+              QByteArray("482731DefData"));
     Receive(Reply(32, wire::kGroupMemory, false, 0x800002, 13));
     EXPECT_EQ(window.BoxTexts().back(), QStringLiteral("Výchozí data obnovena"));
     EXPECT_EQ(engine.TelegramCount(), 0);
@@ -352,7 +360,8 @@ TEST_F(UpdateRig, RefusedImagesLeaveTheButtonsAsTheyWere) {
     QFile(window.fileAnswer).open(QIODevice::WriteOnly);
     update.Btn_SouborClick();
     update.Btn_ZapsatProgramClick();
-    EXPECT_EQ(window.BoxTexts(), (QStringList{"Zdrojový soubor neexistuje!", "Nesprávná velikost zdrojového souboru!"}));
+    EXPECT_EQ(window.BoxTexts(),
+              (QStringList{"Zdrojový soubor neexistuje!", "Nesprávná velikost zdrojového souboru!"}));
     EXPECT_EQ(window.boxes[0].kind, BoxKind::Error);
     EXPECT_TRUE(window.IsEnabled(Control::Btn_ZapsatProgram));
     EXPECT_TRUE(window.IsEnabled(Control::Btn_Soubor));
