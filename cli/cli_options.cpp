@@ -65,10 +65,12 @@ CliParseResult ParseCliArguments(const QStringList& arguments, const QString& pr
                                           QStringLiteral("26, 52 or 130 data bytes a telegram (default: the "
                                                          "configuration's, else 130)."),
                                           QStringLiteral("bytes"));
-    const QCommandLineOption mode(QStringLiteral("mode"),
-                                  QStringLiteral("prompt (\"Dle výzvy\") or pc (\"Dle PC\"); default: the "
-                                                 "configuration's."),
-                                  QStringLiteral("mode"));
+    const QCommandLineOption mode(
+        QStringLiteral("mode"),
+        QStringLiteral("prompt (\"Dle výzvy\"), pc (\"Dle PC\") or reply (\"Dle PC\", the "
+                       "next telegram as soon as the reply is in); default: the "
+                       "configuration's."),
+        QStringLiteral("mode"));
     const QCommandLineOption noVerify(QStringLiteral("no-verify"), QStringLiteral("Do not read back."));
     const QCommandLineOption yes(QStringLiteral("yes"), QStringLiteral("start-update without asking."));
     const QCommandLineOption ini(
@@ -163,15 +165,20 @@ CliParseResult ParseCliArguments(const QStringList& arguments, const QString& pr
             o.mode = CliSendingMode::Prompt;
         } else if (m == QLatin1String("pc")) {
             o.mode = CliSendingMode::Pc;
+        } else if (m == QLatin1String("reply")) {
+            o.mode = CliSendingMode::Reply;
         } else {
-            return {std::nullopt, QStringLiteral("--mode must be prompt or pc"), exit_code::kUsage};
+            return {std::nullopt, QStringLiteral("--mode must be prompt, pc or reply"), exit_code::kUsage};
         }
     } else {
-        o.mode = ReadIniValue(o.iniFile, QStringLiteral("Program"), QStringLiteral("Cekej na vyzvu"),
-                              TIniValueType::Integer, 0)
-                             .toInt() == 1
-                     ? CliSendingMode::Pc
-                     : CliSendingMode::Prompt;
+        const bool byPc = ReadIniValue(o.iniFile, QStringLiteral("Program"), QStringLiteral("Cekej na vyzvu"),
+                                       TIniValueType::Integer, 0)
+                              .toInt() == 1;
+        const bool replyPaced =
+            ReadIniValue(o.iniFile, QStringLiteral("Program"), QStringLiteral("Odesilat po odpovedi"),
+                         TIniValueType::Boolean, false)
+                .toBool();
+        o.mode = !byPc ? CliSendingMode::Prompt : (replyPaced ? CliSendingMode::Reply : CliSendingMode::Pc);
     }
 
     o.verify = !parser.isSet(noVerify);

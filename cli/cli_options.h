@@ -8,7 +8,8 @@
 
 // What the command line asks for, after parsing: plain values, checked, with the defaults filled in.
 enum class CliCommand { Info, Write, StartUpdate };
-enum class CliSendingMode { Prompt, Pc };
+// "Dle výzvy", "Dle PC", and "Dle PC" reply-paced (the next telegram as soon as the reply is in).
+enum class CliSendingMode { Prompt, Pc, Reply };
 
 struct CliOptions {
     CliCommand command = CliCommand::Info;

@@ -46,7 +46,10 @@ TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFac
             reporter_.Progress(port_, std::max(progress - identification, 0), max - kGaugeExtra);
         }
     };
-    listener.sendTick = [this](bool on) { on ? sendTick_.start() : sendTick_.stop(); };
+    listener.sendTick = [this](bool on) {
+        on ? sendTick_.start() : sendTick_.stop();
+        engine_.SetReplyPaced(on && options_.mode == CliSendingMode::Reply);
+    };
     listener.reopenPort = [this] {
         if (modem_->LinkInUse()) {
             engine_.SetSendWindow(0, 65535);
@@ -62,7 +65,7 @@ TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFac
     listener.writeRunning = [this] { return update_ && update_->WriteRunning(); };
     listener.modemLinkInUse = [this] { return modem_ && modem_->LinkInUse(); };
     window_ = std::make_unique<TConsoleWindow>(programFolder_, options_.device, options_.verify,
-                                               options_.mode == CliSendingMode::Pc, options_.yes,
+                                               options_.mode != CliSendingMode::Prompt, options_.yes,
                                                options_.image, std::move(listener));
 
     engine_.Driver().SetBackendFactory(std::move(backends));

@@ -24,7 +24,7 @@ TEST(CliOptions, BadCommandLinesAreRefusedWithTheUsageCode) {
         {{"info", "--port", "COM1", "--device", "16"}, "--device must be 0-15"},
         {{"info", "--port", "COM1", "--device", "x"}, "--device must be 0-15"},
         {{"info", "--port", "COM1", "--packet-length", "64"}, "--packet-length must be 26, 52 or 130"},
-        {{"info", "--port", "COM1", "--mode", "fast"}, "--mode must be prompt or pc"},
+        {{"info", "--port", "COM1", "--mode", "fast"}, "--mode must be prompt, pc or reply"},
         {{"info", "--port", "COM1", "--stall-timeout", "0"}, "--stall-timeout must be"},
         {{"info", "--port", "COM1", "--bogus"}, "bogus"},
         {{"info", "extra", "--port", "COM1"}, "unexpected argument: extra"},
@@ -74,6 +74,11 @@ TEST(CliOptions, DefaultsComeFromTheWindowsConfiguration) {
     EXPECT_TRUE(given.options->json);
     EXPECT_EQ(given.options->traceFile, QStringLiteral("t.txt"));
     EXPECT_EQ(given.options->stallTimeoutS, 5u);
+
+    WriteIniValue(ini, "Program", "Odesilat po odpovedi", TIniValueType::Boolean, true);
+    EXPECT_EQ(Parse({"info", "--port", "COM1"}, dir.path()).options->mode, CliSendingMode::Reply);
+    EXPECT_EQ(Parse({"info", "--port", "COM1", "--mode", "pc"}, dir.path()).options->mode,
+              CliSendingMode::Pc);
 }
 
 TEST(CliOptions, HelpListsEveryOptionAnExamplePerCommandAndTheExitCodes) {

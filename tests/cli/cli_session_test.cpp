@@ -128,6 +128,20 @@ TEST_F(CliRig, AWriteToTheControllerEndsExactWithItsEventsLogAndServiceRecord) {
     EXPECT_EQ(record[QStringLiteral("identification")].toArray().size(), 3);
 }
 
+// Reply-paced: the next telegram leaves as soon as the awaited reply is in.
+TEST_F(CliRig, AReplyPacedWriteToAnExpanderEndsExact) {
+    const QString image = Image(2);
+    EXPECT_EQ(
+        RunOne(Options({"write", image, "--port", "COM1", "--device", "1", "--mode", "reply"}), Simulator()),
+        exit_code::kDone);
+    const QByteArray written = File("fw.enc");
+    const auto area = family->Expander(0x20)->Firmware().Bytes();
+    ASSERT_GE(area.size(), static_cast<std::size_t>(written.size()));
+    // Page 1 lies first in the area.
+    EXPECT_TRUE(std::equal(written.begin() + 256, written.end(), area.begin(),
+                           [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+}
+
 TEST_F(CliRig, InfoAndUpdateStartOfAnExpander) {
     EXPECT_EQ(RunOne(Options({"info", "--port", "COM1", "--device", "1", "--mode", "pc"}), Simulator()),
               exit_code::kDone);
