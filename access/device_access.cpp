@@ -4,26 +4,20 @@
 #include "access/secret_cipher.h"
 #include "common/cp1250.h"
 #include "common/funkce.h"
+#include "protocol/modem_link_parameters.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace {
 
-// What the modem-link unit is asked, by the access bits of a parameter telegram.
-constexpr std::uint8_t kAccessSettings = 1;
-constexpr std::uint8_t kAccessLogin = 2;
-constexpr std::uint8_t kAccessDevice = 3;
+using namespace modem_link;
 
-// Entries of the unit's parameter map.
-constexpr int kLoginEntry = 0;
-constexpr int kStatusEntry = 1;
-constexpr int kPasswordChangeEntry = 6;
-constexpr int kDeviceTextsEntry = 12;
-constexpr int kHardwareTextsEntry = 13;
+constexpr int kDeviceTextsEntry = kSoftwareTextsEntry;
 // The modem settings the unit reports with access bits 1: expander count, ring count, the four blocks of the
 // two AT command records.
-constexpr int kModemSettingsEntries[] = {7, 14, 8, 9, 10, 11};
+constexpr int kModemSettingsEntries[] = {kExpanderCountEntry,  kRingCountEntry,     kCommand1FirstEntry,
+                                         kCommand1SecondEntry, kCommand2FirstEntry, kCommand2SecondEntry};
 
 // The status byte: write enabled, and bypass, the login's aim; bit 1 goes with them.
 constexpr std::uint8_t kWriteEnableBit = 0x01;

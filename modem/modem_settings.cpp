@@ -5,25 +5,14 @@
 #include "modem/at_command_record.h"
 #include "modem/modem_config.h"
 #include "modem/modem_texts.h"
+#include "protocol/modem_link_parameters.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace {
 
-// What the modem-link unit is asked, by the access bits of a parameter telegram.
-constexpr std::uint8_t kAccessSettings = 1;
-constexpr std::uint8_t kAccessDevice = 3;
-
-// Entries of the unit's parameter map.
-constexpr int kSoftwareTextsEntry = 12;
-constexpr int kHardwareTextsEntry = 13;
-constexpr int kExpanderCountEntry = 7;
-constexpr int kRingCountEntry = 14;
-constexpr int kCommand1FirstEntry = 8;
-constexpr int kCommand1SecondEntry = 9;
-constexpr int kCommand2FirstEntry = 10;
-constexpr int kCommand2SecondEntry = 11;
+using namespace modem_link;
 
 // Where the texts lie in the data of entries 12 and 13: first byte and length.
 struct TextField {
