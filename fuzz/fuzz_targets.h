@@ -12,3 +12,4 @@ int FuzzStoredSecret(const std::uint8_t* data, std::size_t size);
 int FuzzIniFile(const std::uint8_t* data, std::size_t size);
 int FuzzModemReply(const std::uint8_t* data, std::size_t size);
 int FuzzFirmwareImage(const std::uint8_t* data, std::size_t size);
+int FuzzModemSettings(const std::uint8_t* data, std::size_t size);

@@ -44,7 +44,8 @@ bool ValidateATRecord(QByteArray& record) {
     }
     const int textLength = LengthByte(record) - kLengthOverText;
     record.replace(1, textLength, AsciiUpper(record.mid(1, textLength)));
-    if (!record.mid(1).startsWith("AT")) {
+    // The text alone: an empty one followed by "AT" in the bytes past it is no command.
+    if (!IsATCommand(record.mid(1, textLength))) {
         record.clear();
         return false;
     }

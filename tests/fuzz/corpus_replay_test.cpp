@@ -16,6 +16,7 @@ TEST(FuzzCorpus, EveryKeptInputPassesItsTarget) {
         {"receive_dispatch", FuzzReceiveDispatch}, {"telegram_decoders", FuzzTelegramDecoders},
         {"stored_secret", FuzzStoredSecret},       {"ini_file", FuzzIniFile},
         {"modem_reply", FuzzModemReply},           {"firmware_image", FuzzFirmwareImage},
+        {"modem_settings", FuzzModemSettings},
     };
     for (const auto& [name, target] : targets) {
         const QDir corpus(QStringLiteral(KDT_FUZZ_CORPUS "/") + QString::fromLatin1(name));

@@ -51,6 +51,11 @@ TEST(ATRecord, ValidationTrimsAWellFormedRecordAndRefusesTheRest) {
         {"a length byte past the record", Stored(Record("ATZ")).replace(0, 1, "\x1E"),
          Stored(Record("ATZ")).replace(0, 1, "\x1E"), false},
         {"a text that is no AT command", Stored(Record("XYZ")), QByteArray(), false},
+        {"an empty text with AT past its end",
+         Stored(QByteArray("\x02"
+                           "AT\r\n\x02\x00",
+                           6)),
+         QByteArray(), false},
     };
     for (const Case& c : cases) {
         QByteArray record = c.read;
