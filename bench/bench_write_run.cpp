@@ -8,11 +8,13 @@
 // (telegrams heard beyond those the run needs); and, from the first transmission to the end, the ratio to the
 // protocol's minimum, one transmission per tick and the run over once the last reply is in, and the ratio to
 // the wire limit, every byte of the needed requests and their replies crossing the line one after another
-// (half duplex) at the link's rate. The devices answer a memory request naming n bytes with a telegram of
-// 12 + n bytes: a read-back carries the bytes, a confirmation what the device now holds.
+// (half duplex) at the link's rate. The devices answer a read naming n bytes with a telegram of 12 + n bytes
+// and confirm a write with one of 12.
 //
 // Usage: bench_write_run [pages] [--links=direct,2400,9600] [--sending=tick,reply] [--lengths=26,52,130]
 // (4 pages and everything by default: a few minutes in all).
+#include "access/access_texts.h"
+#include "access/device_access.h"
 #include "modem/modem_link.h"
 #include "protocol/line_timing.h"
 #include "protocol/receive_dispatch.h"
@@ -20,6 +22,7 @@
 #include "simulator/simulated_device_family.h"
 #include "simulator/simulator_port_backend.h"
 #include "tests/support/recording_main_window.h"
+#include "tests/support/recording_password_prompt.h"
 #include "update/firmware_update.h"
 
 #include <QCommandLineParser>
@@ -38,7 +41,7 @@ namespace {
 constexpr std::uint16_t kSendTickMs = 350;
 constexpr std::uint32_t kModemMonitorMs = 500;
 constexpr std::uint32_t kConnectDelayMs = 100;
-// A memory telegram naming n bytes is 12 + n bytes long with them, and so is the reply to it.
+// A memory telegram naming n bytes is 12 + n bytes long with them.
 constexpr std::size_t kMemoryTelegramOverhead = 12;
 constexpr std::size_t kCountOffset = 6;
 
@@ -111,8 +114,11 @@ std::vector<TelegramBytes> NeededRequests(const std::vector<TelegramBytes>& hear
     return needed;
 }
 
+// The sync byte, the request, and its reply: a read is answered with the n bytes it names, a write is
+// confirmed with its address alone.
 std::size_t ExchangeBytes(const TelegramBytes& request) {
-    return 1 + request.size() + kMemoryTelegramOverhead + request[kCountOffset];
+    const bool write = DecodeMemoryTelegram(request)->dataFlag;
+    return 1 + request.size() + kMemoryTelegramOverhead + (write ? 0 : request[kCountOffset]);
 }
 
 Figures RunOnce(const QString& image, const Link& link, bool replyPaced, int packetLength, bool verify) {
@@ -133,20 +139,26 @@ Figures RunOnce(const QString& image, const Link& link, bool replyPaced, int pac
     dispatch.SetControllerReplyHandler([&](auto t) { update.HandleControllerReply(t); });
 
     QTemporaryDir dir;
+    const QString iniFile = dir.filePath(QStringLiteral("KDT350Update.ini"));
     std::unique_ptr<TModemLink> modem;
+    RecordingPasswordPrompt passwordPrompt;
+    passwordPrompt.answers.push_back({QString::fromStdString(config.modemLink.password)});
+    std::unique_ptr<TDeviceAccess> access;
     if (link.viaModem) {
+        // As the window wires it: CONNECT starts the login, the password dialog answers the unit's refusal of
+        // an empty password, and the unit forwards to the devices once it has let the tool in.
         window.checked[Control::Chk_SpojeniPresModem] = true;
-        modem = std::make_unique<TModemLink>(
-            engine, window, window, dir.filePath(QStringLiteral("KDT350Update.ini")), kModemMonitorMs);
+        modem = std::make_unique<TModemLink>(engine, window, window, iniFile, kModemMonitorMs);
+        access = std::make_unique<TDeviceAccess>(engine, window, window, passwordPrompt, iniFile,
+                                                 [&modem] { modem->Btn_OdpojModemClick(); });
+        modem->SetLinkConnectedHandler([&access] { access->LinkConnected(); });
+        dispatch.SetParameterReplyHandler([&access](auto t) { access->HandleParameterReply(t); });
         modem->Btn_VytocModemClick();
         if (!modem->ModemConnected()) {
             std::fprintf(stderr, "the simulated modem did not connect\n");
             std::exit(1);
         }
-        // The login the link queued; the unit's answer to it lets the run begin.
-        const TelegramBytes login = engine.Queue().front();
-        dispatch.SetParameterReplyHandler([&engine, login](auto) { engine.AcknowledgeRequest(login); });
-        ServeUntil([&] { return engine.TelegramCount() == 0; });
+        ServeUntil([&] { return engine.TelegramCount() == 0 && window.status == access_texts::kBypassSet; });
     } else {
         receiveTelegrams();
         engine.OpenPortAt(TKomunikace::kDirectBaud);

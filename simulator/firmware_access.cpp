@@ -20,6 +20,5 @@ std::optional<TelegramBytes> HandleFirmwareAccess(std::uint8_t source, const Mem
     if (!stored) {
         return std::nullopt;
     }
-    return MemoryReply(source, wire::kGroupMemory, true, request.address,
-                       area.Read(request.address, request.n));
+    return MemoryReply(source, wire::kGroupMemory, true, request.address, {});
 }

@@ -31,37 +31,28 @@ void Start(UpdateRig& rig, const RunKind& r) {
 }
 
 // The tick pacing: each telegram leaves at the first tick after the previous one's reply was handled, which
-// the reply decides, not a poll. The devices confirm a write with the bytes they now hold, so a write and
-// its confirmation take 2 x (12 + L) + 1 bytes: at L = 130, 594 ms, two ticks; every other exchange fits
-// in one tick, the read-back at L = 130 with 29 ms to spare (12 + 142 bytes, 321 ms). The identification
-// (12 + 76 bytes) takes one.
+// the reply decides, not a poll. Every exchange fits in one 350 ms tick, the devices confirming a write
+// with its address alone: the longest, at L = 130, are a write and its confirmation (1 + 142 + 12 bytes) and
+// a read-back (1 + 12 + 142 bytes), 323 ms each at 4800 Bd.
 TEST(PacedLine, EachTickCarriesTheNextTelegramAsSoonAsItsReplyIsInAndNothingGoesTwice) {
-    struct Case {
-        RunKind run;
-        int writeTicks;
-    };
-    const Case cases[] = {{{26, false}, 1}, {{26, true}, 1},   {{52, false}, 1},
-                          {{52, true}, 1},  {{130, false}, 2}, {{130, true}, 2}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "L " << c.run.packetLength << (c.run.verify ? ", verify" : ""));
-        UpdateRig rig({}, c.run.packetLength, LinePacing::LineRate);
-        Start(rig, c.run);
+    const RunKind runs[] = {{26, false}, {26, true}, {52, false}, {52, true}, {130, false}, {130, true}};
+    for (const RunKind& run : runs) {
+        SCOPED_TRACE(testing::Message() << "L " << run.packetLength << (run.verify ? ", verify" : ""));
+        UpdateRig rig({}, run.packetLength, LinePacing::LineRate);
+        Start(rig, run);
         ASSERT_TRUE(rig.RunByMilliseconds());
 
-        EXPECT_EQ(rig.family->ReceivedTelegrams().size(), Needed(c.run)) << "a telegram went out twice";
-        ASSERT_EQ(rig.transmissions.size(), Needed(c.run));
-        const std::size_t perSubPage = static_cast<std::size_t>(c.writeTicks) + (c.run.verify ? 1 : 0);
-        const std::size_t lastExchange = c.run.verify ? 1 : static_cast<std::size_t>(c.writeTicks);
-        const std::size_t ticks = 1 + SubPages(c.run.packetLength) * perSubPage - lastExchange;
+        EXPECT_EQ(rig.family->ReceivedTelegrams().size(), Needed(run)) << "a telegram went out twice";
+        ASSERT_EQ(rig.transmissions.size(), Needed(run));
         EXPECT_EQ(MsElapsed(rig.transmissions.front(), rig.transmissions.back()),
-                  ticks * UpdateRig::kSendTickMs)
+                  (Needed(run) - 1) * UpdateRig::kSendTickMs)
             << "a tick passed although the reply was in";
         EXPECT_EQ(FirmwareOf(rig.family->Controller().Firmware()), ExpectedFirmware(TestImage(kPages)));
     }
 }
 
 // "Dle výzvy" with the controller prompting every 250 ms: a prompt comes more than 200 ms after a write of
-// 130 bytes, long before its answer can have been handled (644 ms). It must not repeat the write.
+// 130 bytes, long before its answer can have been handled (323 ms). It must not repeat the write.
 TEST(PacedLine, APromptDoesNotRepeatATelegramWhoseAnswerCannotYetHaveCome) {
     FamilyConfig config;
     config.prompts = {250, PromptKind::Memory};

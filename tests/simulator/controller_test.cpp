@@ -66,7 +66,7 @@ TEST(SimulatedController, StoresEachWriteAtItsRowConfirmsItAndReadsItBack) {
         EXPECT_EQ(confirmation->group, wire::kGroupMemory);
         EXPECT_TRUE(confirmation->dataFlag);
         EXPECT_EQ(confirmation->address, row);
-        EXPECT_TRUE(std::ranges::equal(confirmation->data, data));
+        EXPECT_TRUE(confirmation->data.empty()) << "a confirmation does not echo the written bytes";
 
         const auto held = family.Controller().Firmware().Bytes().subspan(row * 26, data.size());
         EXPECT_TRUE(std::ranges::equal(held, data)) << length;
