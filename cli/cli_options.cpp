@@ -1,9 +1,14 @@
 #include "cli/cli_options.h"
 
 #include "common/funkce.h"
+#include "modem/at_command_record.h"
+#include "modem/modem_texts.h"
+#include "modem/settings_count.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,6 +21,9 @@ Commands:
                    sub-pages are read back and compared unless --no-verify
   start-update     start the newly written program of an expander (asks first
                    unless --yes)
+  modem-settings   show the modem settings: the PC's in the configuration file and,
+                   with --dial, the device's; with --number, --mute, --dialling,
+                   --expanders, --rings, --at1 or --at2 change them
 
 Examples:
   kdt350update-cli info --port COM1 --device 0
@@ -23,6 +31,7 @@ Examples:
   kdt350update-cli write fw.enc --port /dev/ttyUSB0 --port /dev/ttyUSB1 --json
   kdt350update-cli start-update --port COM1 --device 3 --yes
   kdt350update-cli info --port simulator-modem --dial 123 --password KDT350MD --hangup
+  kdt350update-cli modem-settings --port simulator-modem --dial 123 --rings 5 --at1 ATS0=2
 
 Exit codes:
   0 done, 2 usage, 3 port, 4 no answer (stall), 5 device refused (login, short
@@ -41,6 +50,29 @@ std::optional<int> IntegerIn(const QString& text, int low, int high) {
     return ok && value >= low && value <= high ? std::optional<int>(value) : std::nullopt;
 }
 
+// An option's text as the dialog's command field would take it: upper case, an AT command or nothing. The
+// modem reads ASCII; any other character would reach it as something else.
+std::optional<QByteArray> ATCommandFrom(const QString& text) {
+    if (!std::ranges::all_of(text, [](QChar c) { return c >= u' ' && c <= u'~'; })) {
+        return std::nullopt;
+    }
+    const QByteArray command = AsciiUpper(text.toLatin1());
+    if (command.isEmpty() || (IsATCommand(command) && command.size() <= at_record::kMaxCommandLength)) {
+        return command;
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> YesOrNo(const QString& text) {
+    if (text == QLatin1String("yes")) {
+        return true;
+    }
+    if (text == QLatin1String("no")) {
+        return false;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 CliParseResult ParseCliArguments(const QStringList& arguments, const QString& programFolder) {
@@ -48,7 +80,8 @@ CliParseResult ParseCliArguments(const QStringList& arguments, const QString& pr
     parser.setApplicationDescription(QStringLiteral("Writes firmware into the KDT350 family and reads its "
                                                     "identification, without a window.") +
                                      kHelpText);
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("info, write or start-update"));
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("info, write, start-update or modem-settings"));
     parser.addPositionalArgument(QStringLiteral("image"), QStringLiteral("the image for write"),
                                  QStringLiteral("[image]"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -94,8 +127,32 @@ CliParseResult ParseCliArguments(const QStringList& arguments, const QString& pr
                                   QStringLiteral("One JSON object per event on stdout."));
     const QCommandLineOption trace(
         QStringLiteral("trace"), QStringLiteral("Write a wire trace to this file."), QStringLiteral("file"));
-    parser.addOptions({help, port, device, packetLength, mode, noVerify, yes, ini, dial, password, hangUp,
-                       stall, json, trace});
+    const QCommandLineOption number(QStringLiteral("number"),
+                                    QStringLiteral("modem-settings: the number the window dials."),
+                                    QStringLiteral("number"));
+    const QCommandLineOption mute(QStringLiteral("mute"),
+                                  QStringLiteral("modem-settings: mute the modem while dialling, yes or no."),
+                                  QStringLiteral("yes|no"));
+    const QCommandLineOption dialling(QStringLiteral("dialling"),
+                                      QStringLiteral("modem-settings: tone or pulse dialling."),
+                                      QStringLiteral("tone|pulse"));
+    const QCommandLineOption expanders(QStringLiteral("expanders"),
+                                       QStringLiteral("modem-settings: the device's expander count, 0-255."),
+                                       QStringLiteral("n"));
+    const QCommandLineOption rings(QStringLiteral("rings"),
+                                   QStringLiteral("modem-settings: the rings before the device's modem "
+                                                  "answers, 0-255 (software 2.12 on)."),
+                                   QStringLiteral("n"));
+    const QCommandLineOption at1(QStringLiteral("at1"),
+                                 QStringLiteral("modem-settings: the device's first user AT command; an "
+                                                "empty one removes it."),
+                                 QStringLiteral("command"));
+    const QCommandLineOption at2(QStringLiteral("at2"),
+                                 QStringLiteral("modem-settings: the device's second user AT command."),
+                                 QStringLiteral("command"));
+    parser.addOptions({help,   port, device,   packetLength, mode,  noVerify, yes,
+                       ini,    dial, password, hangUp,       stall, json,     trace,
+                       number, mute, dialling, expanders,    rings, at1,      at2});
 
     if (!parser.parse(arguments)) {
         return {std::nullopt, parser.errorText(), exit_code::kUsage};
@@ -117,10 +174,13 @@ CliParseResult ParseCliArguments(const QStringList& arguments, const QString& pr
         }
     } else if (command == QLatin1String("start-update")) {
         o.command = CliCommand::StartUpdate;
+    } else if (command == QLatin1String("modem-settings")) {
+        o.command = CliCommand::ModemSettings;
     } else {
         return {std::nullopt,
-                command.isEmpty() ? QStringLiteral("no command: info, write or start-update (see --help)")
-                                  : QStringLiteral("unknown command: ") + command,
+                command.isEmpty()
+                    ? QStringLiteral("no command: info, write, start-update or modem-settings (see --help)")
+                    : QStringLiteral("unknown command: ") + command,
                 exit_code::kUsage};
     }
     const qsizetype expected = o.command == CliCommand::Write ? 2 : 1;
@@ -197,5 +257,58 @@ CliParseResult ParseCliArguments(const QStringList& arguments, const QString& pr
     o.stallTimeoutS = static_cast<std::uint32_t>(*stallValue);
     o.json = parser.isSet(json);
     o.traceFile = parser.value(trace);
+
+    ModemSettingsChanges& changes = o.modemSettings;
+    if (parser.isSet(number)) {
+        changes.number = parser.value(number);
+    }
+    if (parser.isSet(mute)) {
+        changes.mute = YesOrNo(parser.value(mute));
+        if (!changes.mute) {
+            return {std::nullopt, QStringLiteral("--mute must be yes or no"), exit_code::kUsage};
+        }
+    }
+    if (parser.isSet(dialling)) {
+        const QString d = parser.value(dialling);
+        if (d != QLatin1String("tone") && d != QLatin1String("pulse")) {
+            return {std::nullopt, QStringLiteral("--dialling must be tone or pulse"), exit_code::kUsage};
+        }
+        changes.pulse = d == QLatin1String("pulse");
+    }
+    for (const auto& [option, count] :
+         {std::pair{&expanders, &changes.expanders}, {&rings, &changes.rings}}) {
+        if (parser.isSet(*option)) {
+            *count = SettingsCountFromText(parser.value(*option));
+            if (!*count) {
+                return {std::nullopt,
+                        QStringLiteral("--%1: %2").arg(option->names().front(), modem_texts::kInvalidCount),
+                        exit_code::kUsage};
+            }
+        }
+    }
+    for (const auto& [option, command] : {std::pair{&at1, &changes.command1}, {&at2, &changes.command2}}) {
+        if (parser.isSet(*option)) {
+            *command = ATCommandFrom(parser.value(*option));
+            if (!*command) {
+                return {
+                    std::nullopt,
+                    QStringLiteral("--%1: %2").arg(option->names().front(), modem_texts::kInvalidATCommand),
+                    exit_code::kUsage};
+            }
+        }
+    }
+    if (changes.Any() && o.command != CliCommand::ModemSettings) {
+        return {
+            std::nullopt,
+            QStringLiteral("--number, --mute, --dialling, --expanders, --rings, --at1 and --at2 only with "
+                           "modem-settings"),
+            exit_code::kUsage};
+    }
+    if (changes.AnyOfTheDevice() && !o.dialNumber) {
+        return {std::nullopt,
+                QStringLiteral("--expanders, --rings, --at1 and --at2 need --dial: the device's settings are "
+                               "reached through the modem"),
+                exit_code::kUsage};
+    }
     return {o, QString(), exit_code::kDone};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -7,9 +8,25 @@
 #include <optional>
 
 // What the command line asks for, after parsing: plain values, checked, with the defaults filled in.
-enum class CliCommand { Info, Write, StartUpdate };
+enum class CliCommand { Info, Write, StartUpdate, ModemSettings };
 // "Dle výzvy", "Dle PC", and "Dle PC" reply-paced (the next telegram as soon as the reply is in).
 enum class CliSendingMode { Prompt, Pc, Reply };
+
+// modem-settings: what to change, as the dialog's fields would be left; nothing set reads the settings only.
+// The PC's side lies in the configuration file; the device's side is reached through the modem (--dial).
+struct ModemSettingsChanges {
+    std::optional<QString> number;
+    std::optional<bool> mute;
+    std::optional<bool> pulse;
+    std::optional<std::uint8_t> expanders;
+    std::optional<std::uint8_t> rings;
+    // Upper case, an AT command of at most 27 characters; empty removes the command.
+    std::optional<QByteArray> command1;
+    std::optional<QByteArray> command2;
+
+    bool AnyOfTheDevice() const { return expanders || rings || command1 || command2; }
+    bool Any() const { return number || mute || pulse || AnyOfTheDevice(); }
+};
 
 struct CliOptions {
     CliCommand command = CliCommand::Info;
@@ -27,6 +44,7 @@ struct CliOptions {
     std::uint32_t stallTimeoutS = 30;
     bool json = false;
     QString traceFile;
+    ModemSettingsChanges modemSettings;
 };
 
 // The process's exit codes, by the stage that ended the run.

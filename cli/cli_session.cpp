@@ -22,7 +22,10 @@ constexpr int kModemTickMs = 500;
 constexpr int kStallCheckMs = 200;
 constexpr int kGaugeExtra = 4;
 
-const QString kAction[] = {QStringLiteral("info"), QStringLiteral("write"), QStringLiteral("start-update")};
+const QString kAction[] = {QStringLiteral("info"), QStringLiteral("write"), QStringLiteral("start-update"),
+                           QStringLiteral("modem-settings")};
+// What a modem-settings service record names as its device.
+const QString kModemLinkUnit = QStringLiteral("modem-link unit");
 
 QString ActionOf(CliCommand command) {
     return kAction[static_cast<int>(command)];
@@ -33,7 +36,8 @@ QString ActionOf(CliCommand command) {
 TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFactory backends,
                          TCliReporter& reporter, QString programFolder, QObject* parent)
     : QObject(parent), options_(options), port_(std::move(port)), reporter_(reporter),
-      programFolder_(std::move(programFolder)), prompt_(options.password) {
+      programFolder_(std::move(programFolder)), prompt_(options.password),
+      settingsPrompt_(options.modemSettings) {
     TConsoleWindow::Listener listener;
     listener.box = [this](BoxKind kind, const QString& text) { OnBox(kind, text); };
     listener.status = [this](const QString& text) { OnStatus(text); };
@@ -42,7 +46,8 @@ TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFac
     listener.progress = [this](int progress, int max) {
         const int identification =
             DeviceAt(options_.device).identification == Identification::OneBlock ? 1 : 0;
-        if (max > kGaugeExtra) {
+        // The gauge also counts the seconds of a dial.
+        if (phase_ == Phase::Running && options_.command == CliCommand::Write && max > kGaugeExtra) {
             reporter_.Progress(port_, std::max(progress - identification, 0), max - kGaugeExtra);
         }
     };
@@ -64,6 +69,10 @@ TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFac
     };
     listener.writeRunning = [this] { return update_ && update_->WriteRunning(); };
     listener.modemLinkInUse = [this] { return modem_ && modem_->LinkInUse(); };
+    // As the window's message 1424: the dialog opens outside the reply handler that ended the read chain.
+    listener.modemSettingsMessage = [this] {
+        QMetaObject::invokeMethod(this, &TCliSession::OnModemSettingsMessage, Qt::QueuedConnection);
+    };
     window_ = std::make_unique<TConsoleWindow>(programFolder_, options_.device, options_.verify,
                                                options_.mode != CliSendingMode::Prompt, options_.yes,
                                                options_.image, std::move(listener));
@@ -87,7 +96,18 @@ TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFac
     modem_ = std::make_unique<TModemLink>(engine_, *window_, *window_, options_.iniFile, kModemTickMs);
     access_ = std::make_unique<TDeviceAccess>(engine_, *window_, *window_, prompt_, options_.iniFile,
                                               [this] { modem_->Btn_OdpojModemClick(); });
-    modem_->SetLinkConnectedHandler([this] { access_->LinkConnected(); });
+    settings_ = std::make_unique<TModemSettings>(
+        engine_, *window_, *window_, settingsPrompt_, options_.iniFile,
+        [this] { return modem_->ModemConnected(); },
+        TModemSettings::WriteAccess{[this] { access_->RequestWriteEnable(); },
+                                    [this] { access_->CloseWriteAccess(); }});
+    modem_->SetLinkConnectedHandler([this] {
+        access_->LinkConnected();
+        settings_->LinkConnected();
+    });
+    access_->SetModemSettingsHandler(
+        [this](const ParameterTelegramView& reply) { settings_->HandleParameterReply(reply); });
+    access_->SetWriteAccessClosedHandler([this] { OnWriteAccessClosed(); });
     dispatch_.SetParameterReplyHandler([this](auto t) { access_->HandleParameterReply(t); });
 
     sendTick_.setInterval(kSendTickMs);
@@ -131,8 +151,10 @@ void TCliSession::OpenDirectPort() {
 void TCliSession::Start() {
     sinceStart_.start();
     sinceProgress_.start();
-    QJsonObject what{{QStringLiteral("command"), ActionOf(options_.command)},
-                     {QStringLiteral("device"), DeviceAt(options_.device).name}};
+    QJsonObject what{{QStringLiteral("command"), ActionOf(options_.command)}};
+    if (options_.command != CliCommand::ModemSettings) {
+        what[QStringLiteral("device")] = DeviceAt(options_.device).name;
+    }
     if (options_.command == CliCommand::Write) {
         what[QStringLiteral("image")] = options_.image;
         const QFileInfo image(options_.image);
@@ -146,6 +168,11 @@ void TCliSession::Start() {
     reporter_.Start(port_, what);
     stallCheck_.start();
 
+    if (!options_.dialNumber && options_.command == CliCommand::ModemSettings) {
+        // Without a modem link only the configuration file is read and written: no port is needed.
+        RunCommand();
+        return;
+    }
     if (!options_.dialNumber) {
         OpenDirectPort();
         if (!Ended()) {
@@ -170,6 +197,9 @@ void TCliSession::Start() {
 }
 
 void TCliSession::RunCommand() {
+    if (Ended()) {
+        return;
+    }
     phase_ = Phase::Running;
     sinceProgress_.restart();
     switch (options_.command) {
@@ -188,7 +218,36 @@ void TCliSession::RunCommand() {
         }
         update_->Btn_SpustitUpdateClick();
         break;
+    case CliCommand::ModemSettings:
+        settings_->Btn_NastaveniModemuClick();
+        break;
     }
+}
+
+void TCliSession::OnModemSettingsMessage() {
+    if (Ended()) {
+        return;
+    }
+    settings_->HandleModemSettingsMessage();
+    if (!settingsPrompt_.Refusal().isEmpty()) {
+        End(exit_code::kDeviceRefused, settingsPrompt_.Refusal());
+    } else if (!settings_->Writing()) {
+        EndModemSettings();
+    }
+}
+
+void TCliSession::OnWriteAccessClosed() {
+    settings_->WriteAccessClosed();
+    if (!Ended() && options_.command == CliCommand::ModemSettings && settingsPrompt_.Entered() &&
+        !settings_->Writing()) {
+        EndModemSettings();
+    }
+}
+
+void TCliSession::EndModemSettings() {
+    const bool written = settingsPrompt_.Entered().has_value();
+    End(exit_code::kDone,
+        written ? QStringLiteral("modem settings written") : QStringLiteral("modem settings read"));
 }
 
 void TCliSession::OnBox(BoxKind kind, const QString& text) {
@@ -217,7 +276,10 @@ void TCliSession::OnStatus(const QString& text) {
     }
     reporter_.Message(port_, text);
     if (phase_ == Phase::LoggingIn && text == access_texts::kBypassSet) {
-        RunCommand();
+        // As an operator's click after the status bar said so: the device access is still handling the reply
+        // that set bypass, and ends it by taking the send tick back, which would stop what started here.
+        phase_ = Phase::Running;
+        QMetaObject::invokeMethod(this, &TCliSession::RunCommand, Qt::QueuedConnection);
     } else if (text == modem_texts::kDisconnected) {
         End(phase_ == Phase::LoggingIn ? exit_code::kDeviceRefused : exit_code::kPort,
             phase_ == Phase::LoggingIn ? QStringLiteral("the device refused the password; the modem hung up")
@@ -249,9 +311,25 @@ void TCliSession::OnTransmitted(std::span<const std::uint8_t> telegram) {
     }
 }
 
+const AwaitedReply& TCliSession::CurrentlyAwaited() const {
+    const AwaitedReply* const awaited[] = {&update_->Awaited(), &access_->Awaited(), &settings_->Awaited()};
+    if (engine_.TelegramCount() > 0) {
+        for (const AwaitedReply* a : awaited) {
+            if (a->Awaits() && a->request == engine_.Queue().front()) {
+                return *a;
+            }
+        }
+    }
+    for (const AwaitedReply* a : awaited) {
+        if (a->Awaits()) {
+            return *a;
+        }
+    }
+    return update_->Awaited();
+}
+
 QString TCliSession::ProgressSignature() const {
-    const TelegramBytes& awaited =
-        update_->Awaited().Awaits() ? update_->Awaited().request : access_->Awaited().request;
+    const TelegramBytes& awaited = CurrentlyAwaited().request;
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(awaited.data()),
                                           static_cast<qsizetype>(awaited.size()))
                                    .toHex()) +
@@ -259,7 +337,7 @@ QString TCliSession::ProgressSignature() const {
 }
 
 QString TCliSession::AwaitedDescription() const {
-    const AwaitedReply& awaited = update_->Awaited().Awaits() ? update_->Awaited() : access_->Awaited();
+    const AwaitedReply& awaited = CurrentlyAwaited();
     if (!awaited.Awaits()) {
         return QStringLiteral("nothing was sent");
     }
@@ -331,13 +409,24 @@ void TCliSession::End(int exitCode, const QString& text) {
     }
     modemTick_.stop();
 
-    const QJsonObject identification = Identification();
+    QJsonObject identification = Identification();
     ServiceRecord record;
     record.action = ActionOf(options_.command);
     record.port = port_;
     record.device = DeviceAt(options_.device).name;
     for (auto it = identification.begin(); it != identification.end(); ++it) {
         record.identification << it.value().toString();
+    }
+    if (options_.command == CliCommand::ModemSettings) {
+        const auto& values = settingsPrompt_.Entered() ? settingsPrompt_.Entered() : settingsPrompt_.Shown();
+        record.device = options_.dialNumber ? kModemLinkUnit : QString();
+        if (values) {
+            identification = ModemSettingsReport(*values);
+            if (values->device) {
+                record.identification =
+                    QStringList{values->device->softwareText, values->device->hardwareText};
+            }
+        }
     }
     if (options_.command == CliCommand::Write) {
         record.imagePath = options_.image;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "access/device_access.h"
+#include "cli/cli_modem_settings_prompt.h"
 #include "cli/cli_options.h"
 #include "cli/cli_reporter.h"
 #include "cli/console_password_prompt.h"
 #include "cli/console_window.h"
 #include "modem/modem_link.h"
+#include "modem/modem_settings.h"
 #include "protocol/komunikace.h"
 #include "protocol/receive_dispatch.h"
 #include "protocol/wire_trace.h"
@@ -52,6 +54,11 @@ private:
     void OnMainButtons(bool on);
     void OnLogged(const QString& text);
     void OnTransmitted(std::span<const std::uint8_t> telegram);
+    void OnModemSettingsMessage();
+    void OnWriteAccessClosed();
+    void EndModemSettings();
+    // The reply the session waits for: the one whose request heads the queue, else any awaited.
+    const AwaitedReply& CurrentlyAwaited() const;
     void CheckStall();
     QString ProgressSignature() const;
     QString AwaitedDescription() const;
@@ -64,6 +71,7 @@ private:
     const QString programFolder_;
 
     TConsolePasswordPrompt prompt_;
+    TCliModemSettingsPrompt settingsPrompt_;
     std::unique_ptr<TConsoleWindow> window_;
     TKomunikace engine_;
     TReceiveDispatch dispatch_{engine_};
@@ -71,6 +79,7 @@ private:
     std::unique_ptr<TFirmwareUpdate> update_;
     std::unique_ptr<TModemLink> modem_;
     std::unique_ptr<TDeviceAccess> access_;
+    std::unique_ptr<TModemSettings> settings_;
 
     QTimer sendTick_;
     QTimer modemTick_;

@@ -26,6 +26,7 @@ public:
         std::function<void()> receiveTelegrams;
         std::function<bool()> writeRunning;
         std::function<bool()> modemLinkInUse;
+        std::function<void()> modemSettingsMessage;
     };
 
     TConsoleWindow(QString programFolder, int devicePosition, bool verify, bool byPc, bool confirm,
@@ -64,8 +65,7 @@ public:
     bool SendTimerEnabled() const override { return sendTick_; }
     void ReopenPort() override;
     void ReceiveTelegrams() override;
-    // Nothing the command line runs starts the modem settings' read chain, which ends in this message.
-    void PostModemSettingsMessage() override {}
+    void PostModemSettingsMessage() override { listener_.modemSettingsMessage(); }
     bool WriteRunning() const override;
     bool ModemLinkInUse() const override;
     bool Terminating() const override { return terminating_; }

@@ -66,6 +66,8 @@ public:
     // The read chain has ended on this link: the dialog shows the device's values.
     bool DeviceRead() const { return deviceRead_; }
     bool DialogShowing() const { return dialogShowing_; }
+    // From the first write of the device's settings until the device reports write access withdrawn.
+    bool Writing() const { return writing_; }
     const AwaitedReply& Awaited() const { return awaited_; }
 
 private:

@@ -28,6 +28,17 @@ TEST(CliOptions, BadCommandLinesAreRefusedWithTheUsageCode) {
         {{"info", "--port", "COM1", "--stall-timeout", "0"}, "--stall-timeout must be"},
         {{"info", "--port", "COM1", "--bogus"}, "bogus"},
         {{"info", "extra", "--port", "COM1"}, "unexpected argument: extra"},
+        {{"modem-settings", "--port", "COM1", "--dial", "1", "--rings", "256"}, "--rings: Neplatný počet!"},
+        {{"modem-settings", "--port", "COM1", "--dial", "1", "--expanders", "-1"},
+         "--expanders: Neplatný počet!"},
+        {{"modem-settings", "--port", "COM1", "--dial", "1", "--at1", "XYZ"}, "--at1: Neplatný AT příkaz!"},
+        {{"modem-settings", "--port", "COM1", "--dial", "1", "--at2", "AT&F&C1&D2S0=1X4M0L0E0Q0V1W2"},
+         "--at2: Neplatný AT příkaz!"},
+        {{"modem-settings", "--port", "COM1", "--dial", "1", "--at1", "ATŽ"}, "--at1: Neplatný AT příkaz!"},
+        {{"modem-settings", "--port", "COM1", "--expanders", "3"}, "need --dial"},
+        {{"modem-settings", "--port", "COM1", "--mute", "maybe"}, "--mute must be yes or no"},
+        {{"modem-settings", "--port", "COM1", "--dialling", "rotary"}, "--dialling must be tone or pulse"},
+        {{"info", "--port", "COM1", "--number", "123"}, "only with modem-settings"},
     };
     for (const auto& [arguments, message] : cases) {
         const CliParseResult result = Parse(arguments, dir.path());
@@ -75,6 +86,21 @@ TEST(CliOptions, DefaultsComeFromTheWindowsConfiguration) {
     EXPECT_EQ(given.options->traceFile, QStringLiteral("t.txt"));
     EXPECT_EQ(given.options->stallTimeoutS, 5u);
 
+    const CliParseResult settings =
+        Parse({"modem-settings", "--port", "COM1", "--dial", "1", "--number", "0602", "--mute", "no",
+               "--dialling", "pulse", "--expanders", "4", "--rings", "0", "--at1", "ats0=2", "--at2", ""},
+              dir.path());
+    ASSERT_TRUE(settings.options) << settings.text.toStdString();
+    const ModemSettingsChanges& changes = settings.options->modemSettings;
+    EXPECT_EQ(changes.number, QStringLiteral("0602"));
+    EXPECT_EQ(changes.mute, false);
+    EXPECT_EQ(changes.pulse, true);
+    EXPECT_EQ(changes.expanders, 4);
+    EXPECT_EQ(changes.rings, 0);
+    EXPECT_EQ(changes.command1, QByteArray("ATS0=2"));
+    EXPECT_EQ(changes.command2, QByteArray()) << "an empty command removes it";
+    EXPECT_FALSE(Parse({"modem-settings", "--port", "COM1"}, dir.path()).options->modemSettings.Any());
+
     WriteIniValue(ini, "Program", "Odesilat po odpovedi", TIniValueType::Boolean, true);
     EXPECT_EQ(Parse({"info", "--port", "COM1"}, dir.path()).options->mode, CliSendingMode::Reply);
     EXPECT_EQ(Parse({"info", "--port", "COM1", "--mode", "pc"}, dir.path()).options->mode,
@@ -84,10 +110,32 @@ TEST(CliOptions, DefaultsComeFromTheWindowsConfiguration) {
 TEST(CliOptions, HelpListsEveryOptionAnExamplePerCommandAndTheExitCodes) {
     const CliParseResult result = Parse({"--help"}, QString());
     EXPECT_EQ(result.exitCode, exit_code::kDone);
-    for (const char* word :
-         {"--port", "--device", "--packet-length", "--mode", "--no-verify", "--yes", "--ini", "--dial",
-          "--password", "--hangup", "--stall-timeout", "--json", "--trace", "kdt350update-cli info",
-          "kdt350update-cli write", "kdt350update-cli start-update", "6 image refused", "8 cancelled"}) {
+    for (const char* word : {"--port",
+                             "--device",
+                             "--packet-length",
+                             "--mode",
+                             "--no-verify",
+                             "--yes",
+                             "--ini",
+                             "--dial",
+                             "--password",
+                             "--hangup",
+                             "--stall-timeout",
+                             "--json",
+                             "--trace",
+                             "kdt350update-cli info",
+                             "kdt350update-cli write",
+                             "kdt350update-cli start-update",
+                             "kdt350update-cli modem-settings",
+                             "--number",
+                             "--mute",
+                             "--dialling",
+                             "--expanders",
+                             "--rings",
+                             "--at1",
+                             "--at2",
+                             "6 image refused",
+                             "8 cancelled"}) {
         EXPECT_TRUE(result.text.contains(QString::fromLatin1(word))) << word;
     }
 }

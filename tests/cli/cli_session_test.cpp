@@ -1,6 +1,8 @@
 #include "cli/cli_session.h"
 
 #include "common/cp1250.h"
+#include "common/funkce.h"
+#include "modem/modem_config.h"
 #include "protocol/wire_trace.h"
 #include "serial/recording_port_backend.h"
 #include "simulator/simulator_port_backend.h"
@@ -217,6 +219,76 @@ TEST_F(CliRig, TwoPortsAtOnceOneFailing) {
     EXPECT_EQ(first.ExitCode(), exit_code::kDone);
     EXPECT_EQ(second.ExitCode(), exit_code::kPort);
     EXPECT_EQ(File("KDT350Update.service.jsonl").count('\n'), 2);
+}
+
+// The modem settings through the simulated modem: read as the dialog would show them, then changed in the
+// device and the configuration file in one command; a unit without a ring count changes nothing at all.
+TEST_F(CliRig, ModemSettingsAreReadAndWrittenThroughTheModem) {
+    FamilyConfig config;
+    config.modem.connectDelayMs = 100;
+    family = std::make_shared<SimulatedDeviceFamily>(config);
+    const PortBackendFactory modem = SimulatorPortFactory(family, true, LinePacing::Instant);
+    const QStringList dial{"--port", "COM2", "--dial", "123", "--password", "KDT350MD"};
+    // "Dle PC" on the tick alone (the controller does not prompt): the command starts once the login's
+    // handling has ended, which takes the tick back.
+    EXPECT_EQ(RunOne(Options(QStringList{"modem-settings", "--mode", "pc"} + dial), modem, "COM2"),
+              exit_code::kDone);
+    const QJsonObject read = Events().back();
+    ASSERT_EQ(read[QStringLiteral("text")].toString().toStdString(), "modem settings read");
+    EXPECT_EQ(read[QStringLiteral("number")], QStringLiteral("123"));
+    EXPECT_EQ(read[QStringLiteral("software")], QStringLiteral("2.12 MLINK350"));
+    EXPECT_EQ(read[QStringLiteral("expanders")], 1);
+    EXPECT_EQ(read[QStringLiteral("rings")], 3);
+    EXPECT_EQ(read[QStringLiteral("at1")], QString());
+
+    EXPECT_EQ(RunOne(Options(QStringList{"modem-settings", "--mode", "reply", "--expanders", "4", "--rings",
+                                         "5", "--at1", "ats0=2", "--dialling", "pulse"} +
+                             dial),
+                     modem, "COM2"),
+              exit_code::kDone);
+    EXPECT_EQ(Events().back()[QStringLiteral("text")], QStringLiteral("modem settings written"));
+    const SimulatedModemLinkUnit& unit = family->ModemLinkUnit();
+    EXPECT_EQ(unit.ExpanderCount(), 4);
+    EXPECT_EQ(unit.RingCount(), 5);
+    std::vector<std::uint8_t> command = AtCommandRecord("ATS0=2");
+    command.resize(32);
+    EXPECT_TRUE(std::ranges::equal(unit.CommandRecord(1), command));
+    EXPECT_FALSE(unit.WriteEnabled()) << "write access is withdrawn after the writes";
+    const QString ini = dir.filePath(QStringLiteral("KDT350Update.ini"));
+    EXPECT_EQ(ReadIniValue(ini, "Modem", "Volba", TIniValueType::Text, QString()).toString(),
+              modem_config::kPulsni);
+    const QJsonObject record =
+        QJsonDocument::fromJson(File("KDT350Update.service.jsonl").split('\n').at(1)).object();
+    EXPECT_EQ(record[QStringLiteral("action")], QStringLiteral("modem-settings"));
+    EXPECT_EQ(record[QStringLiteral("result")], QStringLiteral("done"));
+
+    config.modemLink = ModemLinkUnitConfig::Software211();
+    family = std::make_shared<SimulatedDeviceFamily>(config);
+    EXPECT_EQ(
+        RunOne(Options(QStringList{"modem-settings", "--mode", "reply", "--rings", "2", "--expanders", "7"} +
+                       dial),
+               SimulatorPortFactory(family, true, LinePacing::Instant), "COM2"),
+        exit_code::kDeviceRefused);
+    EXPECT_EQ(family->ModemLinkUnit().ExpanderCount(), 1) << "nothing is written when not all of it can be";
+}
+
+// Without --dial only the configuration file is concerned: no port is opened for it.
+TEST_F(CliRig, ModemSettingsOfThePcNeedNoPort) {
+    const auto refusing = [](const QString&) -> std::unique_ptr<PortBackend> {
+        auto line = std::make_shared<RecordedPortLine>();
+        line->refuseOpenWith = PortOpenError::NoSuchDevice;
+        return std::make_unique<RecordingPortBackend>(line);
+    };
+    EXPECT_EQ(
+        RunOne(Options({"modem-settings", "--port", "COM1", "--number", "0601", "--mute", "yes"}), refusing),
+        exit_code::kDone);
+    const QJsonObject written = Events().back();
+    EXPECT_EQ(written[QStringLiteral("number")], QStringLiteral("0601"));
+    EXPECT_EQ(written[QStringLiteral("mute")], true);
+    EXPECT_FALSE(written.contains(QStringLiteral("expanders")));
+    const QString ini = dir.filePath(QStringLiteral("KDT350Update.ini"));
+    EXPECT_EQ(ReadIniValue(ini, "Modem", "Cislo", TIniValueType::Text, QString()).toString(),
+              QStringLiteral("0601"));
 }
 
 // The trace of a login never shows the password, nor the check byte summed over it.
