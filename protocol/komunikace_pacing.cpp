@@ -101,6 +101,10 @@ void TKomunikace::SetReplyPaced(bool on) {
     if (on == replyPaced_) {
         return;
     }
+    // DTR raised ahead of a reply-paced transmission that will not come now.
+    if (!on && replyPacedSendAt_ && keying_ == Keying::Leading) {
+        EndKeying();
+    }
     replyPaced_ = on;
     replyPacedSendAt_.reset();
     if (on && !queue_.empty() && !inFlight_) {
@@ -127,7 +131,19 @@ void TKomunikace::EndKeying() {
 
 void TKomunikace::ServiceLine() {
     const MsTime now = clock_.Now();
-    if (keying_ == Keying::Leading && MsElapsed(keyingSince_, now) > kDtrSettleMs) {
+    if (replyPacedSendAt_) {
+        if (MsReached(now, *replyPacedSendAt_)) {
+            replyPacedSendAt_.reset();
+            SendStep();
+        } else if (lineControl_ && keying_ == Keying::Off && !queue_.empty() &&
+                   MsElapsed(now, *replyPacedSendAt_) <= kDtrSettleMs + 1) {
+            // DTR settles during the turnaround: the telegram leaves as the guard ends, not a settling later.
+            driver_->SwitchDTR(true);
+            keying_ = Keying::Leading;
+            keyingSince_ = now;
+        }
+    }
+    if (keying_ == Keying::Leading && !replyPacedSendAt_ && MsElapsed(keyingSince_, now) > kDtrSettleMs) {
         if (HeadMayLeave()) {
             Transmit();
         } else {
@@ -140,10 +156,6 @@ void TKomunikace::ServiceLine() {
     }
     if (keying_ == Keying::Trailing && MsElapsed(keyingSince_, now) > kDtrSettleMs) {
         EndKeying();
-    }
-    if (replyPacedSendAt_ && MsReached(now, *replyPacedSendAt_)) {
-        replyPacedSendAt_.reset();
-        SendStep();
     }
     ScheduleLineWork();
 }
@@ -165,7 +177,12 @@ void TKomunikace::ScheduleLineWork() {
         break;
     }
     if (replyPacedSendAt_) {
-        consider(MsReached(now, *replyPacedSendAt_) ? 0 : MsElapsed(now, *replyPacedSendAt_));
+        const std::uint32_t left =
+            MsReached(now, *replyPacedSendAt_) ? 0 : MsElapsed(now, *replyPacedSendAt_);
+        consider(left);
+        if (lineControl_ && keying_ == Keying::Off && left > kDtrSettleMs + 1) {
+            consider(left - (kDtrSettleMs + 1));
+        }
     }
     if (!due) {
         lineTimer_.stop();

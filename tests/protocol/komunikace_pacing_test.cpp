@@ -1,4 +1,5 @@
 #include "protocol/komunikace.h"
+#include "protocol/line_timing.h"
 
 #include "protocol/receive_dispatch.h"
 #include "serial/manual_clock.h"
@@ -275,6 +276,43 @@ TEST_F(PacingTest, DtrStandsFromBeforeTheFirstByteUntilAfterTheLastHasLeftTheWir
     const std::uint32_t dropAfterWrite = MsElapsed(write.at, drop.at);
     EXPECT_GT(dropAfterWrite, 298u + 2u) << "DTR fell before the telegram had left the wire";
     EXPECT_LE(dropAfterWrite, 298u + 4u) << "DTR stood on into the time of the answer";
+}
+
+// Reply-paced with line control: DTR rises and settles within the turnaround, so the next telegram still
+// leaves as the 5 ms guard of 9600 bit/s ends, with DTR standing more than 2 ms before it.
+TEST_F(PacingTest, ReplyPacedKeyingSettlesWithinTheTurnaround) {
+    WireTimedPort* port = nullptr;
+    engine.ClosePort();
+    engine.Driver().SetBackendFactory([&](const QString&) {
+        auto made = std::make_unique<WireTimedPort>(clock);
+        port = made.get();
+        return made;
+    });
+    ASSERT_TRUE(engine.OpenPortAt(9600));
+    engine.SetTransmitLineControl(true);
+    QueueParameterRead(engine);
+    const TelegramBytes first = engine.Queue().front();
+    QueueIdentificationRead(engine);
+    engine.SetReplyPaced(true);
+    Run(100);
+    ASSERT_EQ(port->events.size(), 3u) << "DTR up, the first telegram, DTR down";
+
+    ASSERT_TRUE(engine.AcknowledgeRequest(first));
+    const MsTime answeredAt = clock.Now();
+    Run(10);
+    ASSERT_EQ(port->events.size(), 5u);
+    const WireTimedPort::Event& raise = port->events[3];
+    const WireTimedPort::Event& write = port->events[4];
+    ASSERT_TRUE(raise.dtr && raise.on);
+    ASSERT_FALSE(write.dtr);
+    EXPECT_EQ(MsElapsed(answeredAt, write.at), line_timing::TurnaroundGuardMs(9600));
+    EXPECT_GT(MsElapsed(raise.at, write.at), 2u);
+
+    engine.SetReplyPaced(false);
+    engine.AcknowledgeHead();
+    QueueIdentificationRead(engine);
+    Run(100);
+    EXPECT_EQ(port->events.size(), 6u) << "only DTR falls once reply-paced sending is off";
 }
 
 // On real time the engine's own timer does the keying: the step hands nothing to the port yet, and the
