@@ -2,7 +2,7 @@
 # As root it installs what is missing; otherwise it prints the exact command and fails.
 kdt_packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
               libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core fonts-liberation
-              clang-format)
+              clang-format libtsan2)
 
 kdt_ensure_packages() {
   local missing=()

@@ -2,10 +2,10 @@
 
 #include "common/unhandled_exception.h"
 
-#include <QDeadlineTimer>
 #include <QPointer>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <limits>
 
@@ -15,56 +15,30 @@ namespace {
 // milliseconds, so the sleep cannot aim closer without risking a late tick.
 constexpr std::uint32_t kSpinMs = 1;
 
-QThread::Priority QtPriorityOf(TThreadPriority priority) {
-    switch (priority) {
-    case tpIdle:
-        return QThread::IdlePriority;
-    case tpLowest:
-        return QThread::LowestPriority;
-    case tpLower:
-        return QThread::LowPriority;
-    case tpNormal:
-        return QThread::NormalPriority;
-    case tpHigher:
-        return QThread::HighPriority;
-    case tpHighest:
-        return QThread::HighestPriority;
-    case tpTimeCritical:
-        return QThread::TimeCriticalPriority;
-    }
-    return QThread::NormalPriority;
-}
-
 } // namespace
 
-void TTimerThread::run() {
-    timer_.RunWorker();
-}
-
 TThreadedTimer::TThreadedTimer(QObject* owner, const MillisecondClock& clock)
-    : QObject(owner), clock_(clock), worker_(*this) {
-    worker_.start(QtPriorityOf(priority_));
-}
+    : QObject(owner), clock_(clock), worker_([this] { RunWorker(); }) {}
 
 TThreadedTimer::~TThreadedTimer() {
     SetEnabled(false);
     {
-        const QMutexLocker lock(&mutex_);
+        const std::lock_guard lock(mutex_);
         quit_ = true;
         // Also frees a worker waiting for the owner's thread to run a tick: that thread is here, joining it.
-        wake_.wakeAll();
+        wake_.notify_all();
     }
-    worker_.wait();
+    worker_.join();
     // A tick still queued for us goes with the QObject, so none is delivered from here on.
 }
 
 bool TThreadedTimer::Enabled() const {
-    const QMutexLocker lock(&mutex_);
+    const std::lock_guard lock(mutex_);
     return enabled_;
 }
 
 void TThreadedTimer::SetEnabled(bool enabled) {
-    const QMutexLocker lock(&mutex_);
+    const std::lock_guard lock(mutex_);
     if (enabled == enabled_ || (enabled && interval_ == 0)) {
         return;
     }
@@ -75,53 +49,45 @@ void TThreadedTimer::SetEnabled(bool enabled) {
         dueTime_ = now + interval_;
     }
     enabled_ = enabled;
-    wake_.wakeAll();
+    wake_.notify_all();
 }
 
 std::uint16_t TThreadedTimer::Interval() const {
-    const QMutexLocker lock(&mutex_);
+    const std::lock_guard lock(mutex_);
     return interval_;
 }
 
 void TThreadedTimer::SetInterval(std::uint16_t intervalMs) {
-    const QMutexLocker lock(&mutex_);
+    const std::lock_guard lock(mutex_);
     if (intervalMs == interval_) {
         return;
     }
     if (intervalMs == 0 && enabled_) {
         enabled_ = false;
-        wake_.wakeAll();
+        wake_.notify_all();
     }
     interval_ = intervalMs;
 }
 
-void TThreadedTimer::SetThreadPriority(TThreadPriority priority) {
-    if (priority == priority_) {
-        return;
-    }
-    priority_ = priority;
-    worker_.setPriority(QtPriorityOf(priority));
-}
-
 std::int32_t TThreadedTimer::ElapsedTime() const {
-    const QMutexLocker lock(&mutex_);
+    const std::lock_guard lock(mutex_);
     return elapsed_;
 }
 
 void TThreadedTimer::SetElapsedTime(std::int32_t elapsedMs) {
-    const QMutexLocker lock(&mutex_);
+    const std::lock_guard lock(mutex_);
     elapsed_ = elapsedMs;
     baseElapsed_ = elapsedMs;
     baseTime_ = clock_.Now();
 }
 
 bool TThreadedTimer::CountDown() const {
-    const QMutexLocker lock(&mutex_);
+    const std::lock_guard lock(mutex_);
     return countDown_;
 }
 
 void TThreadedTimer::SetCountDown(bool countDown) {
-    const QMutexLocker lock(&mutex_);
+    const std::lock_guard lock(mutex_);
     if (countDown == countDown_) {
         return;
     }
@@ -133,7 +99,7 @@ void TThreadedTimer::SetCountDown(bool countDown) {
 }
 
 std::int32_t TThreadedTimer::TickCount() const {
-    const QMutexLocker lock(&mutex_);
+    const std::lock_guard lock(mutex_);
     return interval_ == 0 ? 0 : elapsed_ / static_cast<std::int32_t>(interval_);
 }
 
@@ -166,10 +132,10 @@ bool TThreadedTimer::StopRuleMet() const {
 }
 
 void TThreadedTimer::RunWorker() {
-    QMutexLocker lock(&mutex_);
+    std::unique_lock lock(mutex_);
     while (!quit_) {
         if (!enabled_) {
-            wake_.wait(&mutex_);
+            wake_.wait(lock);
             continue;
         }
         const MsTime now = clock_.Now();
@@ -178,25 +144,23 @@ void TThreadedTimer::RunWorker() {
             continue; // anything may have changed meanwhile: look again
         }
         HandOverTick(now);
-        while (tickOutstanding_ && !quit_) {
-            wake_.wait(&mutex_);
-        }
+        wake_.wait(lock, [this] { return !tickOutstanding_ || quit_; });
     }
 }
 
-void TThreadedTimer::WaitTowardsDueTime(QMutexLocker<QMutex>& lock, MsTime now) {
+void TThreadedTimer::WaitTowardsDueTime(std::unique_lock<std::mutex>& lock, MsTime now) {
     // The due time lies ahead (the caller checked), so this is the wait still to go.
     const std::uint32_t remaining = MsElapsed(now, dueTime_);
     if (remaining > kSpinMs) {
-        wake_.wait(&mutex_, QDeadlineTimer(remaining - kSpinMs, Qt::PreciseTimer));
+        wake_.wait_for(lock, std::chrono::milliseconds(remaining - kSpinMs));
         return;
     }
     const MsTime due = dueTime_;
     lock.unlock();
     while (!quit_ && !MsReached(clock_.Now(), due)) {
-        QThread::yieldCurrentThread();
+        std::this_thread::yield();
     }
-    lock.relock();
+    lock.lock();
 }
 
 void TThreadedTimer::HandOverTick(MsTime now) {
@@ -228,7 +192,7 @@ void TThreadedTimer::DeliverTick() {
     if (!alive) {
         return; // destroyed by a handler; its destructor has already let the worker go
     }
-    const QMutexLocker lock(&mutex_);
+    const std::lock_guard lock(mutex_);
     tickOutstanding_ = false;
-    wake_.wakeAll();
+    wake_.notify_all();
 }

@@ -2,30 +2,16 @@
 
 #include "serial/millisecond_clock.h"
 
-#include <QMutex>
 #include <QObject>
-#include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
-
-class TThreadedTimer;
-
-// The timing thread of one TThreadedTimer: sleeps to each due time and hands the tick over.
-class TTimerThread final : public QThread {
-public:
-    explicit TTimerThread(TThreadedTimer& timer) : timer_(timer) {}
-
-protected:
-    void run() override;
-
-private:
-    TThreadedTimer& timer_;
-};
 
 // An interval timer whose ticks are timed on a thread of their own, so a busy UI thread does not stretch the
 // period, and whose handlers still run on the owner's thread, one at a time.
@@ -66,8 +52,9 @@ public:
     // 0 disables the timer. A tick already scheduled keeps its due time; the new period follows it.
     void SetInterval(std::uint16_t intervalMs);
 
+    // Kept as set: the worker runs under the system's time-sharing policy, which has no priorities to give.
     TThreadPriority ThreadPriority() const { return priority_; }
-    void SetThreadPriority(TThreadPriority priority);
+    void SetThreadPriority(TThreadPriority priority) { priority_ = priority; }
 
     std::int32_t ElapsedTime() const;
     // Counting continues from the value given, from now on.
@@ -93,10 +80,8 @@ protected:
     virtual void DoTimer();
 
 private:
-    friend class TTimerThread;
-
     void RunWorker();
-    void WaitTowardsDueTime(QMutexLocker<QMutex>& lock, MsTime now);
+    void WaitTowardsDueTime(std::unique_lock<std::mutex>& lock, MsTime now);
     void HandOverTick(MsTime now);
     void DeliverTick();
     std::int32_t ElapsedAt(MsTime now) const;
@@ -106,9 +91,10 @@ private:
     TThreadPriority priority_ = tpHigher;
     std::int32_t tickLimit_ = -1;
 
-    // Shared with the worker.
-    mutable QMutex mutex_;
-    QWaitCondition wake_;
+    // Shared with the worker. The standard primitives rather than Qt's: a thread sanitizer sees every
+    // hand-over through them, where Qt's wait condition lives in a library it does not instrument.
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
     bool enabled_ = false;
     std::uint16_t interval_ = kDefaultIntervalMs;
     bool countDown_ = false;
@@ -119,5 +105,6 @@ private:
     bool tickOutstanding_ = false;
     std::atomic<bool> quit_ = false; // also read while spinning without the lock
 
-    TTimerThread worker_;
+    // Started last, once everything it reads is in place.
+    std::thread worker_;
 };
