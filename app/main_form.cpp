@@ -169,6 +169,7 @@ void TMainForm::CreateEngine() {
     engine_ = std::make_unique<TKomunikace>(clock_);
     engine_->Driver().SetBackendFactory(portBackends_ ? portBackends_
                                                       : ConfiguredPortBackends(IniFilePath()));
+    engine_->Driver().OnPortLost = [this](TSerialPortDriver*) { PortLost(); };
     dispatch_ = std::make_unique<TReceiveDispatch>(*engine_);
     dispatch_->SetTelegramRoutedHandler([this] { ui_.Led_Prijem->SetValue(true); });
     const QString traceFile = ReadIniValue(IniFilePath(), main_config::kProgram, main_config::kTrasovani,
@@ -239,6 +240,16 @@ void TMainForm::ReportPortFailure() {
                                              ConfiguredSystemPortPath(IniFilePath(), driver.PortName()));
     SetStatusText(portFailureStatus_);
     ShowMessage(BoxKind::Warning, port_texts::kPortUnavailable);
+}
+
+// The port went from under the tool, and the driver has closed it. A run goes on waiting and keeps its
+// "Zrušit zápis"; choosing the port again reopens it once it is back, and the run carries on where it was.
+void TMainForm::PortLost() {
+    TSerialPortDriver& driver = engine_->Driver();
+    portFailureStatus_ =
+        main_texts::kPortLost.arg(QStringLiteral("COM%1").arg(ComNumberOf(driver.PortName())),
+                                  ConfiguredSystemPortPath(IniFilePath(), driver.PortName()));
+    SetStatusText(portFailureStatus_);
 }
 
 void TMainForm::TelegramReceiveData(TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size) {

@@ -135,6 +135,7 @@ private:
     void Release();
     void TelegramReceiveData(TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size);
     void ReportPortFailure();
+    void PortLost();
     void LogWriteEstimate();
     void ApplyUpdateStartState();
     void ApplyModemSettingsState();

@@ -56,6 +56,8 @@ inline const QString kPortBusy = QStringLiteral("%1 (%2) používá jiný progra
 inline const QString kPortForbidden =
     QStringLiteral("%1 (%2): chybí oprávnění, přidejte uživatele do skupiny dialout");
 inline const QString kPortFailed = QStringLiteral("%1 (%2) nelze otevřít");
+// The port went away while open (a USB adapter pulled).
+inline const QString kPortLost = QStringLiteral("%1 (%2) byl odpojen, po připojení jej vyberte znovu");
 
 // Crash reporting: "%1" the error, "%2" the report file.
 inline const QString kCrashBox = QStringLiteral("Nastala neočekávaná chyba:\n%1\n\nZáznam je v souboru %2.");

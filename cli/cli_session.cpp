@@ -81,6 +81,11 @@ TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFac
     const int com = ComNumberOf(port_);
     engine_.Driver().SetPortName(com > 0 ? ComPortName(com) : port_);
     engine_.SetTransmitObserver([this](auto telegram) { OnTransmitted(telegram); });
+    engine_.Driver().OnPortLost = [this](TSerialPortDriver*) {
+        const QString path = ConfiguredSystemPortPath(options_.iniFile, engine_.Driver().PortName());
+        End(exit_code::kPort, QStringLiteral("port %1 was lost: the device is gone or its adapter was pulled")
+                                  .arg(path == port_ ? port_ : QStringLiteral("%1 (%2)").arg(port_, path)));
+    };
     if (!options_.traceFile.isEmpty()) {
         const QString file = options_.ports.size() > 1
                                  ? options_.traceFile + QLatin1Char('.') +

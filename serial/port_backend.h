@@ -55,6 +55,10 @@ public:
     // The system handle of the open port, or -1.
     virtual std::intptr_t Handle() const = 0;
 
+    // True once the port has gone from under the component: the device was removed (a USB adapter pulled)
+    // or, on a pseudo-terminal, the other end closed. Nothing passes any more; the component closes it.
+    virtual bool Lost() const { return false; }
+
     // Called on the owner's thread, possibly from inside another call on the backend, whenever received
     // bytes may be waiting, so they are read as they arrive rather than at the next poll. A backend that
     // cannot tell never calls it; the component's polling still finds its bytes.

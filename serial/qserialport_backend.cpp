@@ -10,6 +10,7 @@
 #endif
 #include <windows.h>
 #else
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #endif
@@ -75,9 +76,24 @@ std::int64_t SystemOutputQueued(decltype(std::declval<QSerialPort>().handle()) h
 
 QSerialPortBackend::QSerialPortBackend(const QString& systemPath) {
     port_.setPortName(systemPath);
+    QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
+                     [this](QSerialPort::SerialPortError error) { OnError(error); });
+}
+
+// A port whose device is gone reports a resource error on every read and write, and its notifiers fire
+// without end while it stays open: it is closed at once (after the signal's emitter has returned), and the
+// component learns of it at its next poll.
+void QSerialPortBackend::OnError(QSerialPort::SerialPortError error) {
+    if (error != QSerialPort::ResourceError || lost_ || !port_.isOpen()) {
+        return;
+    }
+    lost_ = true;
+    QMetaObject::invokeMethod(
+        &port_, [this] { Close(); }, Qt::QueuedConnection);
 }
 
 bool QSerialPortBackend::Open() {
+    lost_ = false;
     openError_ = PortOpenError::None;
     openErrorText_.clear();
     if (port_.open(QIODevice::ReadWrite)) {
@@ -157,7 +173,24 @@ std::int64_t QSerialPortBackend::BytesWaiting() {
     // Pull in whatever the kernel holds, so a poll sees every byte that arrived before it.
     port_.waitForReadyRead(0);
     port_.clearError();
-    return port_.bytesAvailable();
+    const std::int64_t waiting = port_.bytesAvailable();
+    if (waiting == 0 && HungUp()) {
+        OnError(QSerialPort::ResourceError);
+    }
+    return waiting;
+}
+
+// A line that only receives learns of its loss from the system alone: nothing it writes fails.
+bool QSerialPortBackend::HungUp() const {
+#ifdef Q_OS_WIN
+    return false;
+#else
+    if (!port_.isOpen()) {
+        return false;
+    }
+    pollfd descriptor{port_.handle(), 0, 0};
+    return ::poll(&descriptor, 1, 0) > 0 && (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#endif
 }
 
 std::int64_t QSerialPortBackend::OutputQueued() {

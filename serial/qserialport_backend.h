@@ -29,11 +29,15 @@ public:
     TLineStatus ModemLines() override;
     std::intptr_t Handle() const override;
     void SetArrivalHandler(std::function<void()> handler) override;
+    bool Lost() const override { return lost_; }
 
 private:
     void ClassifyOpenFailure();
+    void OnError(QSerialPort::SerialPortError error);
+    bool HungUp() const;
 
     QSerialPort port_;
     PortOpenError openError_ = PortOpenError::None;
     QString openErrorText_;
+    bool lost_ = false;
 };

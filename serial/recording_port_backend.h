@@ -23,6 +23,7 @@ struct RecordedPortLine {
     TLineStatus modemLines = 0;
     PortOpenError refuseOpenWith = PortOpenError::None;
     bool open = false;
+    bool lost = false;        // the adapter was pulled: the backend reports the port lost
     bool recordWrites = true; // off: writes are accepted and forgotten, for benchmarks
     PortLineSettings settings;
 
@@ -55,6 +56,7 @@ public:
     bool SetRts(bool on) override;
     TLineStatus ModemLines() override { return line_->modemLines; }
     std::intptr_t Handle() const override { return line_->open ? 1 : -1; }
+    bool Lost() const override { return line_->lost; }
 
 private:
     std::shared_ptr<RecordedPortLine> line_;

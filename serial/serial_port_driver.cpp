@@ -304,6 +304,13 @@ void TSerialPortDriver::Poll() {
     if (!Connected()) {
         return;
     }
+    if (backend_->Lost()) {
+        Disconnect();
+        if (OnPortLost) {
+            OnPortLost(this);
+        }
+        return;
+    }
     const std::int64_t waiting = backend_->BytesWaiting();
     if (packetSize_ <= 0) {
         PollStream(waiting);

@@ -85,6 +85,8 @@ public:
 
     TReceiveDataEvent OnReceiveData;
     TReceivePacketEvent OnReceivePacket;
+    // The port was lost (see PortBackend::Lost) and is closed now; raised once, at the poll that finds it.
+    std::function<void(TSerialPortDriver* sender)> OnPortLost;
 
     // True when the port is open afterwards. On failure LastOpenError says why.
     bool Connect();

@@ -59,6 +59,37 @@ TEST_F(PortRig, AnotherChoiceTriesAgainAndTakesTheReasonBack) {
     EXPECT_EQ(form->StatusText(), QStringLiteral("Modem byl odpojen"));
 }
 
+// The adapter is pulled during a write run: the status bar names the port, the run can still be cancelled,
+// and choosing the port again once it is back reopens it and the run's telegram goes out again.
+TEST_F(PortRig, APortLostDuringARunIsNamedAndReopenedWhenChosenAgain) {
+    WriteIni("[Porty]\r\nCOM1=/dev/ttyUSB7\r\n");
+    MakeForm();
+    ClickSendingMode(1);
+    ChooseImage(WriteImage(1));
+    Click("Btn_ZapsatProgram");
+    ASSERT_TRUE(form->WriteRunning());
+
+    line->lost = true;
+    form->Engine()->Driver().Poll();
+    EXPECT_FALSE(line->open);
+    EXPECT_EQ(form->StatusText(),
+              QStringLiteral("COM1 (/dev/ttyUSB7) byl odpojen, po připojení jej vyberte znovu"));
+    EXPECT_TRUE(Find<QAbstractButton>("Btn_Prerusit")->isEnabled());
+    EXPECT_TRUE(dialogs.boxes.empty()) << "no box for a loss the operator is told of in the status bar";
+
+    line->lost = false;
+    line->events.clear();
+    Choose("Cmb_ComPort", 0);
+    EXPECT_TRUE(line->open);
+    EXPECT_EQ(form->StatusText(), QString());
+    ASSERT_TRUE(form->WriteRunning());
+    EXPECT_TRUE(WaitUntil([&] { return !line->Written().empty(); }))
+        << "the run's request goes out on the reopened port";
+
+    Click("Btn_Prerusit");
+    EXPECT_FALSE(form->WriteRunning());
+}
+
 // The ports of the configuration file, as the program uses them.
 TEST_F(PortRig, ConfiguredPortsOpenTheirDevicePathOrTheSimulator) {
     WriteIni("[Porty]\r\nCOM1=/dev/kdt-test-no-such-port\r\nCOM2=simulator\r\n");

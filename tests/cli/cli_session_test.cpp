@@ -165,6 +165,16 @@ TEST_F(CliRig, EachFailureEndsWithItsExitCode) {
     EXPECT_EQ(RunOne(Options({"info", "--port", "COM1"}), refusing), exit_code::kPort);
     EXPECT_TRUE(Events().back()[QStringLiteral("text")].toString().startsWith(QStringLiteral("port COM1")));
 
+    // The adapter is pulled while the command runs.
+    const auto pulled = [](const QString&) -> std::unique_ptr<PortBackend> {
+        auto line = std::make_shared<RecordedPortLine>();
+        line->lost = true;
+        return std::make_unique<RecordingPortBackend>(line);
+    };
+    EXPECT_EQ(RunOne(Options({"info", "--port", "COM1", "--mode", "pc"}), pulled), exit_code::kPort);
+    EXPECT_TRUE(Events().back()[QStringLiteral("text")].toString().startsWith(QStringLiteral("port COM1 (")));
+    EXPECT_TRUE(Events().back()[QStringLiteral("text")].toString().contains(QStringLiteral("was lost")));
+
     EXPECT_EQ(RunOne(Options({"write", dir.filePath("missing.enc"), "--port", "COM1"}), Simulator()),
               exit_code::kImageRefused);
     EXPECT_EQ(Events().back()[QStringLiteral("text")], QStringLiteral("Zdrojový soubor neexistuje!"));

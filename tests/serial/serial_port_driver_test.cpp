@@ -68,6 +68,36 @@ TEST(SerialPortDriverPty, ArrivedBytesAreReadWithoutWaitingForThePoll) {
     EXPECT_EQ(received, (Bytes{0x11, 0x22, 0x33}));
 }
 
+// The far end closes, as a pulled USB adapter goes, on a line that only listens and on one with a write of
+// ours pending: the component closes the port and says so once, and nothing keeps firing on the dead port
+// (it would spin a core).
+TEST(SerialPortDriverPty, APortThatGoesAwayIsClosedAndReportedOnce) {
+    EnsureQtApp();
+    for (const bool writing : {false, true}) {
+        SCOPED_TRACE(writing ? "writing" : "listening");
+        PtyPair pty;
+        ASSERT_TRUE(pty.ok());
+        TSerialPortDriver driver;
+        driver.SetPortName(pty.SlavePath());
+        int lost = 0;
+        driver.OnPortLost = [&](TSerialPortDriver* sender) {
+            EXPECT_EQ(sender, &driver);
+            EXPECT_FALSE(driver.Connected());
+            ++lost;
+        };
+        ASSERT_TRUE(driver.Connect()) << driver.LastOpenErrorText().toStdString();
+        pty.CloseFarEnd();
+        const Bytes telegram(40, 0x55);
+        if (writing) {
+            driver.SendData(telegram.data(), static_cast<std::uint32_t>(telegram.size()));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return lost > 0; }));
+        EXPECT_EQ(driver.SendData(telegram.data(), static_cast<std::uint32_t>(telegram.size())), 0u);
+        driver.Poll();
+        EXPECT_EQ(lost, 1);
+    }
+}
+
 TEST(SerialPortDriverPty, AMissingDeviceIsReportedAsSuch) {
     EnsureQtApp();
     TSerialPortDriver driver;

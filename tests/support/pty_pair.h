@@ -37,6 +37,11 @@ public:
     PtyPair& operator=(const PtyPair&) = delete;
 
     bool ok() const { return master_ >= 0; }
+    // The far end goes away, as a pulled adapter does: the slave's reads and writes fail from now on.
+    void CloseFarEnd() {
+        ::close(master_);
+        master_ = -1;
+    }
     QString SlavePath() const { return path_; }
 
     void WriteFromFarEnd(const std::vector<std::uint8_t>& bytes) const {
