@@ -34,9 +34,10 @@ Examples:
   kdt350update-cli modem-settings --port simulator-modem --dial 123 --rings 5 --at1 ATS0=2
 
 Exit codes:
-  0 done, 2 usage, 3 port, 4 no answer (stall), 5 device refused (login, short
-  serial number), 6 image refused, 7 verification could not complete,
-  8 cancelled (Ctrl-C cancels a write as "Zrušit zápis" does)
+  0 done, 2 usage, 3 port (also: lost while open), 4 no answer (stall),
+  5 device refused (login, short serial number, a modem setting the unit
+  lacks), 6 image refused, 7 verification could not complete, 8 cancelled
+  (Ctrl-C cancels a write as "Zrušit zápis" does)
 )");
 
 struct Parsed {
