@@ -366,7 +366,8 @@ void TMainForm::LogWriteEstimate() {
     const std::uint32_t ms = EstimateWriteMs({static_cast<int>(update_->PageList().size()) - 1, packetLength_,
                                               device.readBackApplies && ui_.Chk_VerifikujZapis->isChecked(),
                                               device.identification == Identification::TextChain,
-                                              connectSpeed > 0 ? connectSpeed : baudRate_});
+                                              connectSpeed > 0 ? connectSpeed : baudRate_,
+                                              replyPaced_ && ui_.Rgp_Odesilani->ItemIndex() == 1});
     Log(main_texts::kLogWriteEstimate.arg((ms + 500) / 1000));
 }
 void TMainForm::Btn_PrerusitClick() {

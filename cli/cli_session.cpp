@@ -164,10 +164,10 @@ void TCliSession::Start() {
         what[QStringLiteral("image")] = options_.image;
         const QFileInfo image(options_.image);
         const TDeviceRow& device = DeviceAt(options_.device);
-        const std::uint32_t estimate =
-            EstimateWriteMs({static_cast<int>(image.size() / kPageSize), options_.packetLength,
-                             options_.verify && device.readBackApplies,
-                             device.identification == Identification::TextChain, TKomunikace::kDirectBaud});
+        const std::uint32_t estimate = EstimateWriteMs(
+            {static_cast<int>(image.size() / kPageSize), options_.packetLength,
+             options_.verify && device.readBackApplies, device.identification == Identification::TextChain,
+             TKomunikace::kDirectBaud, options_.mode == CliSendingMode::Reply});
         what[QStringLiteral("estimate_s")] = static_cast<int>((estimate + 500) / 1000);
     }
     reporter_.Start(port_, what);

@@ -1,5 +1,6 @@
 #include "update/write_estimate.h"
 
+#include "protocol/line_timing.h"
 #include "update/page_layout.h"
 
 namespace {
@@ -14,10 +15,18 @@ constexpr std::uint32_t kIdentificationBytes = 64;
 constexpr std::uint32_t kExpanderTextBytes = 72;
 constexpr int kExpanderTexts = 5;
 
-// Ticks for one exchange: the request and the reply on the wire, one after the other.
-std::uint32_t StepsFor(std::uint32_t requestBytes, std::uint32_t replyBytes, std::uint32_t baud) {
-    const std::uint32_t wireMs = (requestBytes + replyBytes) * kBitsPerByte * 1000 / (baud == 0 ? 1 : baud);
-    return wireMs / kStepMs + 1;
+// What the device and the PC take, beyond the wire and the turnaround, to answer and to handle an answer.
+constexpr std::uint32_t kAnswerLatencyMs = 5;
+
+// One exchange: the request and the reply on the wire, one after the other, then the wait for the next send.
+std::uint32_t ExchangeMs(std::uint32_t requestBytes, std::uint32_t replyBytes, const WriteEstimateInput& in) {
+    const std::uint32_t baud = in.lineBaud == 0 ? 1 : in.lineBaud;
+    if (in.replyPaced) {
+        return line_timing::WireMs(requestBytes + replyBytes, baud) + line_timing::TurnaroundGuardMs(baud) +
+               kAnswerLatencyMs;
+    }
+    const std::uint32_t wireMs = (requestBytes + replyBytes) * kBitsPerByte * 1000 / baud;
+    return (wireMs / kStepMs + 1) * kStepMs;
 }
 
 } // namespace
@@ -26,12 +35,10 @@ std::uint32_t EstimateWriteMs(const WriteEstimateInput& in) {
     const auto length = static_cast<std::uint32_t>(in.packetLength);
     const auto subPages =
         static_cast<std::uint32_t>((in.imagePages + 1) * (TPageLayout::kPageOnWire / in.packetLength));
-    const std::uint32_t writeSteps = StepsFor(kMemoryOverhead + length, kBareTelegram, in.lineBaud);
-    const std::uint32_t readSteps = StepsFor(kBareTelegram, kMemoryOverhead + length, in.lineBaud);
-    const std::uint32_t identification =
-        in.expander
-            ? kExpanderTexts * StepsFor(kBareTelegram, kMemoryOverhead + kExpanderTextBytes, in.lineBaud)
-            : StepsFor(kBareTelegram, kMemoryOverhead + kIdentificationBytes, in.lineBaud);
-    const std::uint32_t steps = identification + subPages * (writeSteps + (in.verify ? readSteps : 0));
-    return steps * kStepMs;
+    const std::uint32_t writeMs = ExchangeMs(kMemoryOverhead + length, kBareTelegram, in);
+    const std::uint32_t readMs = ExchangeMs(kBareTelegram, kMemoryOverhead + length, in);
+    const std::uint32_t identificationMs =
+        in.expander ? kExpanderTexts * ExchangeMs(kBareTelegram, kMemoryOverhead + kExpanderTextBytes, in)
+                    : ExchangeMs(kBareTelegram, kMemoryOverhead + kIdentificationBytes, in);
+    return identificationMs + subPages * (writeMs + (in.verify ? readMs : 0));
 }
