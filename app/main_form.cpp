@@ -177,9 +177,14 @@ void TMainForm::CreateEngine() {
                                   .toString();
     if (!traceFile.isEmpty()) {
         trace_ = std::make_unique<TWireTrace>(QDir(programFolder_).absoluteFilePath(traceFile), clock_);
-        engine_->SetTransmitObserver([this](auto telegram) { trace_->Sent(telegram); });
         dispatch_->SetTelegramObserver([this](auto telegram) { trace_->Received(telegram); });
     }
+    engine_->SetTransmitObserver([this](auto telegram) {
+        history_.Transmitted(telegram);
+        if (trace_) {
+            trace_->Sent(telegram);
+        }
+    });
     // The operator can do nothing about a handler's failure and the line carries on, so no box; but a field
     // report must be able to show it.
     dispatch_->SetHandlerErrorHandler(
@@ -188,6 +193,7 @@ void TMainForm::CreateEngine() {
     update_ = std::make_unique<TFirmwareUpdate>(*engine_, *this, *this, packetLength_);
     dispatch_->SetControllerReplyHandler([this](auto telegram) { update_->HandleControllerReply(telegram); });
     dispatch_->SetExpanderReplyHandler([this](auto telegram) { update_->HandleExpanderReply(telegram); });
+    update_->SetJobEndedHandler([this](const TFirmwareUpdate::JobEnd& end) { RecordJob(end); });
     modem_ = std::make_unique<TModemLink>(*engine_, *this, *this, IniFilePath(), kModemTimerIntervalMs);
     access_ = std::make_unique<TDeviceAccess>(*engine_, *this, *this, dialogs_.PasswordDialog(),
                                               IniFilePath(), [this] { modem_->Btn_OdpojModemClick(); });
@@ -351,11 +357,50 @@ void TMainForm::Btn_SouborClick() {
 }
 void TMainForm::Btn_ZapsatProgramClick() {
     RunHandler([this] {
+        if (!update_->WriteRunning()) {
+            history_.JobStarted();
+        }
         update_->Btn_ZapsatProgramClick();
         if (update_->WriteRunning()) {
             LogWriteEstimate();
         }
     });
+}
+
+// A job's count starts with its click; a click a run in progress refuses leaves the run's count alone.
+void TMainForm::StartJob(void (TFirmwareUpdate::*handler)()) {
+    RunHandler([this, handler] {
+        if (!update_->WriteRunning()) {
+            history_.JobStarted();
+        }
+        (update_.get()->*handler)();
+    });
+}
+
+// The service record of a write run, info read or update start, as the command line writes it.
+void TMainForm::RecordJob(const TFirmwareUpdate::JobEnd& end) {
+    static const QString kActions[] = {QStringLiteral("write"), QStringLiteral("info"),
+                                       QStringLiteral("start-update")};
+    const TDeviceRow& device = DeviceAt(DevicePosition());
+    ServiceRecord record;
+    record.action = kActions[static_cast<int>(end.job)];
+    record.port = QStringLiteral("COM%1").arg(ComNumberOf(engine_->Driver().PortName()));
+    record.device = device.name;
+    for (const InfoLabel label : {InfoLabel::Software, InfoLabel::Hardware, InfoLabel::IdZarizeni,
+                                  InfoLabel::VyrobniCislo, InfoLabel::DatumVyroby}) {
+        if (const QString text = InfoLabelText(label); !text.isEmpty()) {
+            record.identification << text;
+        }
+    }
+    if (end.job == TFirmwareUpdate::JobEnd::Job::Write) {
+        record.imagePath = update_->ChosenFile();
+        record.packetLength = packetLength_;
+        record.verify = device.readBackApplies && ui_.Chk_VerifikujZapis->isChecked();
+        record.subPages = end.subPages;
+        record.mismatches = end.mismatches;
+    }
+    record.result = end.result;
+    history_.Append(record);
 }
 
 // What the operator may expect, next to the run's start in the log, so a run that takes far longer stands
@@ -374,10 +419,10 @@ void TMainForm::Btn_PrerusitClick() {
     DelegateToUpdate(&TFirmwareUpdate::Btn_PrerusitClick);
 }
 void TMainForm::Btn_NactiInfoClick() {
-    DelegateToUpdate(&TFirmwareUpdate::Btn_NactiInfoClick);
+    StartJob(&TFirmwareUpdate::Btn_NactiInfoClick);
 }
 void TMainForm::Btn_SpustitUpdateClick() {
-    DelegateToUpdate(&TFirmwareUpdate::Btn_SpustitUpdateClick);
+    StartJob(&TFirmwareUpdate::Btn_SpustitUpdateClick);
 }
 void TMainForm::Btn_ResetClick() {
     DelegateToUpdate(&TFirmwareUpdate::Btn_ResetClick);

@@ -15,6 +15,7 @@
 #include "serial/port_backend.h"
 #include "serial/threaded_timer.h"
 #include "update/firmware_update.h"
+#include "update/service_record.h"
 
 #include <QString>
 #include <QWidget>
@@ -136,6 +137,8 @@ private:
     void TelegramReceiveData(TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size);
     void ReportPortFailure();
     void PortLost();
+    void StartJob(void (TFirmwareUpdate::*handler)());
+    void RecordJob(const TFirmwareUpdate::JobEnd& end);
     void LogWriteEstimate();
     void ApplyUpdateStartState();
     void ApplyModemSettingsState();
@@ -158,6 +161,7 @@ private:
     std::uint32_t baudRate_ = 0;
     // The reason shown for the last port that did not open, so a later success can take it back.
     QString portFailureStatus_;
+    TServiceHistory history_{programFolder_, clock_};
 
     bool terminating_ = false;
     bool closeRequested_ = false;

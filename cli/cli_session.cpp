@@ -154,7 +154,7 @@ void TCliSession::OpenDirectPort() {
 }
 
 void TCliSession::Start() {
-    sinceStart_.start();
+    history_.JobStarted();
     sinceProgress_.start();
     QJsonObject what{{QStringLiteral("command"), ActionOf(options_.command)}};
     if (options_.command != CliCommand::ModemSettings) {
@@ -306,11 +306,7 @@ void TCliSession::OnLogged(const QString& text) {
 }
 
 void TCliSession::OnTransmitted(std::span<const std::uint8_t> telegram) {
-    ++transmissions_;
-    if (std::ranges::equal(telegram, lastTransmitted_)) {
-        ++repetitions_;
-    }
-    lastTransmitted_.assign(telegram.begin(), telegram.end());
+    history_.Transmitted(telegram);
     if (trace_) {
         trace_->Sent(telegram);
     }
@@ -440,15 +436,12 @@ void TCliSession::End(int exitCode, const QString& text) {
         record.subPages = std::max(window_->GaugeMax() - kGaugeExtra, 0);
         record.mismatches = mismatches_;
     }
-    record.transmissions = transmissions_;
-    record.repetitions = repetitions_;
-    record.durationMs = sinceStart_.elapsed();
-    record.result = exitCode == exit_code::kDone ? QStringLiteral("done") : text;
-    AppendServiceRecord(programFolder_, record);
+    record.result = exitCode == exit_code::kDone ? TFirmwareUpdate::JobEnd::kDone : text;
+    history_.Append(record);
 
     QJsonObject details = identification;
-    details[QStringLiteral("duration_ms")] = record.durationMs;
-    details[QStringLiteral("repetitions")] = repetitions_;
+    details[QStringLiteral("duration_ms")] = static_cast<qint64>(history_.MsSinceStart());
+    details[QStringLiteral("repetitions")] = history_.Repetitions();
     reporter_.End(port_, exitCode, text, details);
     engine_.ClosePort();
     emit Finished();

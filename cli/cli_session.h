@@ -13,6 +13,7 @@
 #include "protocol/wire_trace.h"
 #include "serial/port_backend.h"
 #include "update/firmware_update.h"
+#include "update/service_record.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -80,18 +81,15 @@ private:
     std::unique_ptr<TModemLink> modem_;
     std::unique_ptr<TDeviceAccess> access_;
     std::unique_ptr<TModemSettings> settings_;
+    TServiceHistory history_{programFolder_, engine_.Clock()};
 
     QTimer sendTick_;
     QTimer modemTick_;
     QTimer stallCheck_;
-    QElapsedTimer sinceStart_;
     QElapsedTimer sinceProgress_;
     QString lastSignature_;
 
     Phase phase_ = Phase::Opening;
     std::optional<int> exitCode_;
-    int transmissions_ = 0;
-    int repetitions_ = 0;
     int mismatches_ = 0;
-    TelegramBytes lastTransmitted_;
 };

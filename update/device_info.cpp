@@ -64,6 +64,7 @@ void TFirmwareUpdate::IdentificationComplete() {
         return;
     }
     after_ = After::ShowOnly;
+    JobEnded(JobEnd::Job::Info, JobEnd::kDone);
     window_.SetMainButtons(true);
 }
 
@@ -138,6 +139,9 @@ void TFirmwareUpdate::OnCommandReply(const MemoryTelegramView& reply) {
     };
     for (const auto& [entry, text] : commands) {
         if (reply.address == kExpanderVariables[static_cast<std::size_t>(entry)].address) {
+            if (entry == variable::kExpanderUpdateStart) {
+                JobEnded(JobEnd::Job::UpdateStart, JobEnd::kDone);
+            }
             window_.ShowMessage(BoxKind::Information, *text);
             return;
         }
@@ -178,6 +182,7 @@ void TFirmwareUpdate::SerialNumberStep(std::uint8_t expander, const QByteArray& 
     }
     after_ = After::ShowOnly;
     if (serialNumber.size() < kSerialDigitsFrom + kSerialDigitsCount) {
+        JobEnded(JobEnd::Job::UpdateStart, update_texts::kSerialNumberTooShort);
         window_.ShowMessage(BoxKind::Error, update_texts::kSerialNumberTooShort);
         return;
     }

@@ -183,6 +183,7 @@ void TFirmwareUpdate::OnReadBack(const MemoryTelegramView& reply) {
         AdvanceAfter(reply.address);
         return;
     }
+    ++run_->mismatches;
     const QString position = QString::asprintf("%.4d/%.1d", run_->page, run_->subPage);
     const bool logged = window_.Log(update_texts::kLogWriteError + position);
     SendNextSubPage();
@@ -211,6 +212,7 @@ void TFirmwareUpdate::AdvanceAfter(std::uint32_t confirmedAddress) {
 }
 
 void TFirmwareUpdate::CompleteRun() {
+    JobEnded(JobEnd::Job::Write, JobEnd::kDone, &*run_);
     run_.reset();
     after_ = After::ShowOnly;
     window_.Log(update_texts::kLogCompleted);
@@ -225,6 +227,9 @@ void TFirmwareUpdate::CompleteRun() {
 }
 
 void TFirmwareUpdate::Btn_PrerusitClick() {
+    if (run_) {
+        JobEnded(JobEnd::Job::Write, update_texts::kLogCancelled, &*run_);
+    }
     run_.reset();
     after_ = After::ShowOnly;
     awaited_ = {};
@@ -238,6 +243,18 @@ void TFirmwareUpdate::Btn_PrerusitClick() {
     engine_.ClearQueue();
     control_.SetSendTimerEnabled(false);
     window_.Log(update_texts::kLogCancelled);
+}
+
+void TFirmwareUpdate::JobEnded(JobEnd::Job job, const QString& result, const Run* run) const {
+    if (!jobEnded_) {
+        return;
+    }
+    JobEnd end{job, result};
+    if (run != nullptr) {
+        end.subPages = run->layout.SubPagesPerPage() * run->layout.PageCount();
+        end.mismatches = run->mismatches;
+    }
+    jobEnded_(end);
 }
 
 // A run ended either way leaves the choice between the direct line and the modem free again, unless a modem

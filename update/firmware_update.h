@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -28,6 +29,17 @@
 // loop in which further replies arrive and are judged against that.
 class TFirmwareUpdate {
 public:
+    // A job that has ended, for the service record: a write run, an info read or an update start, and how.
+    struct JobEnd {
+        enum class Job { Write, Info, UpdateStart };
+        Job job;
+        static inline const QString kDone = QStringLiteral("done");
+        // kDone, or the text that told the operator why not.
+        QString result;
+        int subPages = 0;   // a write run's, all of them
+        int mismatches = 0; // read-backs that differed from what was written
+    };
+
     TFirmwareUpdate(TKomunikace& engine, MainWindowInterface& window, ProgramControl& control,
                     int packetLength);
 
@@ -46,6 +58,9 @@ public:
     void Btn_SpustitUpdateClick();
     void Btn_ResetClick();
     void Btn_RestoreClick();
+
+    // Told when a job ends, before its closing box opens.
+    void SetJobEndedHandler(std::function<void(const JobEnd&)> handler) { jobEnded_ = std::move(handler); }
 
     // --- Replies, as the receive dispatch routes them ---
     void HandleControllerReply(std::span<const std::uint8_t> telegram);
@@ -74,6 +89,7 @@ private:
         int page = 0;
         int subPage = 0;
         QByteArray lastWrittenData;
+        int mismatches = 0;
     };
 
     void HandleReply(std::span<const std::uint8_t> telegram);
@@ -103,6 +119,7 @@ private:
     void QueueChainRead(std::uint8_t expander, int entry);
     void QueueExpanderCommand(std::uint8_t expander, int entry, const QByteArray& data);
     void RunServiceCommand(const QString& confirmation, int entry, const char* word);
+    void JobEnded(JobEnd::Job job, const QString& result, const Run* run = nullptr) const;
 
     TKomunikace& engine_;
     MainWindowInterface& window_;
@@ -116,4 +133,5 @@ private:
     std::optional<Run> run_;
     After after_ = After::ShowOnly;
     AwaitedReply awaited_;
+    std::function<void(const JobEnd&)> jobEnded_;
 };

@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace {
 
 QString Sha256Of(const QString& path) {
@@ -56,4 +58,26 @@ bool AppendServiceRecord(const QString& programFolder, const ServiceRecord& reco
     const QByteArray line =
         QJsonDocument(ServiceRecordJson(record, now)).toJson(QJsonDocument::Compact) + '\n';
     return file.write(line) == line.size();
+}
+
+void TServiceHistory::JobStarted() {
+    startedAt_ = clock_.Now();
+    transmissions_ = 0;
+    repetitions_ = 0;
+    lastTransmitted_.clear();
+}
+
+void TServiceHistory::Transmitted(std::span<const std::uint8_t> telegram) {
+    ++transmissions_;
+    if (std::ranges::equal(telegram, lastTransmitted_)) {
+        ++repetitions_;
+    }
+    lastTransmitted_.assign(telegram.begin(), telegram.end());
+}
+
+bool TServiceHistory::Append(ServiceRecord record) const {
+    record.transmissions = transmissions_;
+    record.repetitions = repetitions_;
+    record.durationMs = MsSinceStart();
+    return AppendServiceRecord(programFolder_, record);
 }

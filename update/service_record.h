@@ -1,12 +1,18 @@
 #pragma once
 
+#include "serial/millisecond_clock.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
+#include <cstdint>
+#include <span>
+#include <vector>
+
 // One line of KDT350Update.service.jsonl beside the log: what was done to which device, with which image
 // and how it went, for the service history of a device. Appended after every write run, info read and
-// update start of the command line.
+// update start, of the window and of the command line alike.
 struct ServiceRecord {
     QString action; // "write", "info", "start-update"
     QString port;
@@ -29,3 +35,26 @@ inline constexpr char kServiceRecordFileName[] = "KDT350Update.service.jsonl";
 QJsonObject ServiceRecordJson(const ServiceRecord& record, const QString& timeStamp);
 // Appends the record to the file in the program folder; false when it could not be written.
 bool AppendServiceRecord(const QString& programFolder, const ServiceRecord& record);
+
+// What a job put on the line since it started, and its record once it has ended.
+class TServiceHistory {
+public:
+    TServiceHistory(QString programFolder, const MillisecondClock& clock)
+        : programFolder_(std::move(programFolder)), clock_(clock), startedAt_(clock.Now()) {}
+
+    void JobStarted();
+    // Every telegram put on the line; one equal to the one before is its repetition.
+    void Transmitted(std::span<const std::uint8_t> telegram);
+    int Repetitions() const { return repetitions_; }
+    std::uint32_t MsSinceStart() const { return MsElapsed(startedAt_, clock_.Now()); }
+    // Completes the record with the counts and the duration, and appends it.
+    bool Append(ServiceRecord record) const;
+
+private:
+    const QString programFolder_;
+    const MillisecondClock& clock_;
+    MsTime startedAt_;
+    int transmissions_ = 0;
+    int repetitions_ = 0;
+    std::vector<std::uint8_t> lastTransmitted_;
+};

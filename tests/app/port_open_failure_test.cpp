@@ -88,6 +88,8 @@ TEST_F(PortRig, APortLostDuringARunIsNamedAndReopenedWhenChosenAgain) {
 
     Click("Btn_Prerusit");
     EXPECT_FALSE(form->WriteRunning());
+    EXPECT_TRUE(Bytes(dir.filePath(QStringLiteral("KDT350Update.service.jsonl")))
+                    .contains("\"result\":\"Zápis programu do regulátoru přerušen uživatelem\""));
 }
 
 // The ports of the configuration file, as the program uses them.

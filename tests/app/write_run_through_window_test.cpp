@@ -5,6 +5,10 @@
 #include "common/cp1250.h"
 #include "simulator/simulator_port_backend.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
 
 namespace {
@@ -37,6 +41,20 @@ TEST_F(WindowRunRig, AWriteRunFromTheButtonsPutsTheImageIntoTheController) {
                            [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
     EXPECT_TRUE(Bytes(LogPath()).contains(
         UnicodeToCp1250(QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"))));
+
+    // The window keeps the same service history as the command line.
+    const QJsonObject record =
+        QJsonDocument::fromJson(Bytes(dir.filePath(QStringLiteral("KDT350Update.service.jsonl")))).object();
+    EXPECT_EQ(record[QStringLiteral("action")].toString(), QStringLiteral("write"));
+    EXPECT_EQ(record[QStringLiteral("result")].toString(), QStringLiteral("done"));
+    EXPECT_EQ(record[QStringLiteral("port")].toString(), QStringLiteral("COM1"));
+    EXPECT_EQ(record[QStringLiteral("image")].toString(), QStringLiteral("fw.enc"));
+    EXPECT_EQ(record[QStringLiteral("sub_pages")].toInt(), 4);
+    EXPECT_EQ(record[QStringLiteral("mismatches")].toInt(), 0);
+    EXPECT_EQ(record[QStringLiteral("verify")].toBool(), true);
+    EXPECT_GE(record[QStringLiteral("transmissions")].toInt(), 9) << "identification, four writes and reads";
+    EXPECT_EQ(record[QStringLiteral("identification")].toArray().first().toString(),
+              QStringLiteral("KDT350 SW 3.41"));
 }
 
 // "Dle PC" stays what it shows: a finished run switches the send tick off, and the next run, info read or
@@ -59,6 +77,12 @@ TEST_F(WindowRunRig, InDlePcWhatFollowsACompletedRunStillSends) {
     ASSERT_TRUE(WaitUntil([&] { return Find<QAbstractButton>("Btn_NactiInfo")->isEnabled(); },
                           std::chrono::seconds(30)));
     EXPECT_EQ(form->InfoLabelText(InfoLabel::Software), QStringLiteral("KDT350 SW 3.41"));
+
+    const QList<QByteArray> records =
+        Bytes(dir.filePath(QStringLiteral("KDT350Update.service.jsonl"))).trimmed().split('\n');
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(QJsonDocument::fromJson(records[2]).object()[QStringLiteral("action")].toString(),
+              QStringLiteral("info"));
 }
 
 // Reply-paced sending from the configuration: the run completes with every sub-page sent once.
