@@ -4,6 +4,7 @@
 #include "app/main_window_texts.h"
 #include "app/port_open_failure.h"
 #include "common/funkce.h"
+#include "common/ini_file.h"
 #include "common/operation_log.h"
 #include "common/port_texts.h"
 #include "ports/configured_port_backends.h"
@@ -98,6 +99,11 @@ void TMainForm::FormCreate() {
     const QString ini = IniFilePath();
 
     setWindowTitle(main_texts::kCaptionPrefix + main_texts::kVersion);
+    // Defaults in place of the technician's port map and settings would surprise: say why.
+    if (IniFileUnreadable(ini)) {
+        ShowMessage(BoxKind::Warning,
+                    main_texts::kConfigurationUnreadable.arg(QDir::toNativeSeparators(ini)));
+    }
 
     Tmr_SendTLG = std::make_unique<TThreadedTimer>(nullptr, clock_);
     Tmr_SendTLG->OnTimer = [this](TThreadedTimer*) { Tmr_SendTLGTimer(); };

@@ -47,6 +47,10 @@ inline const QString kDatumVyrobyCaption = QStringLiteral("Datum výroby:");
 
 // Port and run.
 inline const QString kClosedDuringWrite = QStringLiteral("Během zápisu ukončen program");
+// Warning box at start when something unreadable stands where the configuration file belongs (a folder, a
+// file the user may not read). "%1" the file.
+inline const QString kConfigurationUnreadable =
+    QStringLiteral("Konfigurační soubor %1 nelze přečíst, platí výchozí nastavení!");
 // "%1" whole seconds.
 inline const QString kLogWriteEstimate = QStringLiteral("Předpokládaná doba zápisu: %1 s");
 

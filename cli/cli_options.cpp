@@ -1,6 +1,7 @@
 #include "cli/cli_options.h"
 
 #include "common/funkce.h"
+#include "common/ini_file.h"
 #include "modem/at_command_record.h"
 #include "modem/modem_texts.h"
 #include "modem/settings_count.h"
@@ -34,7 +35,7 @@ Examples:
   kdt350update-cli modem-settings --port simulator-modem --dial 123 --rings 5 --at1 ATS0=2
 
 Exit codes:
-  0 done, 2 usage, 3 port (also: lost while open), 4 no answer (stall),
+  0 done, 2 usage or configuration file, 3 port (also: lost while open), 4 no answer (stall),
   5 device refused (login, short serial number, a modem setting the unit
   lacks), 6 image refused, 7 verification could not complete, 8 cancelled
   (Ctrl-C cancels a write as "Zrušit zápis" does)
@@ -205,6 +206,15 @@ CliParseResult ParseCliArguments(const QStringList& arguments, const QString& pr
 
     o.iniFile = parser.isSet(ini) ? parser.value(ini)
                                   : QDir(programFolder).filePath(QString::fromLatin1(kIniFileName));
+    // A scripted run on defaults in place of the configured port map and settings would do the wrong thing
+    // quietly.
+    if (IniFileUnreadable(o.iniFile)) {
+        return {
+            std::nullopt,
+            QStringLiteral("the configuration file %1 cannot be read (a folder, or no permission to read it)")
+                .arg(QDir::toNativeSeparators(o.iniFile)),
+            exit_code::kUsage};
+    }
     const int configuredLength = ReadIniValue(o.iniFile, QStringLiteral("Komunikace"),
                                               QStringLiteral("DelkaPaketu"), TIniValueType::Integer, 130)
                                      .toInt();

@@ -10,6 +10,7 @@
 #include "update/update_texts.h"
 #include "update/write_estimate.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 
@@ -187,8 +188,15 @@ void TCliSession::Start() {
     }
     phase_ = Phase::Dialling;
     window_->SetChecked(Control::Chk_SpojeniPresModem, true);
-    WriteIniValue(options_.iniFile, QStringLiteral("Modem"), QStringLiteral("Cislo"), TIniValueType::Text,
-                  *options_.dialNumber);
+    // The dial takes its number from the configuration, as the window's does: one not stored there would
+    // dial whatever number the file still holds.
+    if (!WriteIniValue(options_.iniFile, QStringLiteral("Modem"), QStringLiteral("Cislo"),
+                       TIniValueType::Text, *options_.dialNumber)) {
+        End(exit_code::kUsage,
+            QStringLiteral("the number to dial cannot be stored in the configuration file %1")
+                .arg(QDir::toNativeSeparators(options_.iniFile)));
+        return;
+    }
     modemTick_.start();
     modem_->Btn_VytocModemClick();
     if (Ended()) {
@@ -250,6 +258,11 @@ void TCliSession::OnWriteAccessClosed() {
 }
 
 void TCliSession::EndModemSettings() {
+    if (settingsNotStored_) {
+        End(exit_code::kUsage,
+            modem_texts::kSettingsNotStored.arg(QDir::toNativeSeparators(options_.iniFile)));
+        return;
+    }
     const bool written = settingsPrompt_.Entered().has_value();
     End(exit_code::kDone,
         written ? QStringLiteral("modem settings written") : QStringLiteral("modem settings read"));
@@ -265,6 +278,11 @@ void TCliSession::OnBox(BoxKind kind, const QString& text) {
     }
     if (text == update_texts::kSerialNumberTooShort) {
         End(exit_code::kDeviceRefused, text);
+        return;
+    }
+    // The device's own writes may still be on their way: they finish before the session ends.
+    if (text == modem_texts::kSettingsNotStored.arg(QDir::toNativeSeparators(options_.iniFile))) {
+        settingsNotStored_ = true;
         return;
     }
     if (phase_ == Phase::Running && options_.command == CliCommand::Write && kind == BoxKind::Error &&

@@ -92,4 +92,5 @@ private:
     Phase phase_ = Phase::Opening;
     std::optional<int> exitCode_;
     int mismatches_ = 0;
+    bool settingsNotStored_ = false;
 };

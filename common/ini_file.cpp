@@ -3,8 +3,12 @@
 #include "common/cp1250.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -14,6 +18,68 @@ constexpr char kKeyValueSeparator = '=';
 const QByteArray kDefaultLineEnd = QByteArrayLiteral("\r\n");
 // Notepad may put one in front of a hand-edited file; it must not hide the first section header.
 const QByteArray kUtf8ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+const QByteArray kUtf16LeByteOrderMark = QByteArrayLiteral("\xFF\xFE");
+const QByteArray kUtf16BeByteOrderMark = QByteArrayLiteral("\xFE\xFF");
+
+// The code page is what the tool writes; the others are what an editor may have saved the file in. A file
+// in UTF-16 is worked on as UTF-8 and saved in its own encoding again.
+enum class IniEncoding { Cp1250, Utf8, Utf16Le, Utf16Be };
+
+bool IsValidUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
+
+// A file with text beyond ASCII that reads as valid UTF-8 is UTF-8: Czech letters in code page 1250 never
+// form valid UTF-8 sequences in real words, and reading UTF-8 as the code page would garble every one.
+IniEncoding EncodingOf(const QByteArray& content) {
+    if (content.startsWith(kUtf16LeByteOrderMark)) {
+        return IniEncoding::Utf16Le;
+    }
+    if (content.startsWith(kUtf16BeByteOrderMark)) {
+        return IniEncoding::Utf16Be;
+    }
+    const bool beyondAscii = std::any_of(content.begin(), content.end(), [](char c) { return c < 0; });
+    return content.startsWith(kUtf8ByteOrderMark) || (beyondAscii && IsValidUtf8(content))
+               ? IniEncoding::Utf8
+               : IniEncoding::Cp1250;
+}
+
+// The bytes the lines are parsed in: the file itself, or a UTF-16 file as UTF-8 without its byte order
+// mark, which goes back in front when the file is written. Nothing when a UTF-16 file does not decode
+// cleanly: written back, its undecodable parts would be lost.
+std::optional<QByteArray> WorkingBytes(const QByteArray& content, IniEncoding encoding) {
+    if (encoding != IniEncoding::Utf16Le && encoding != IniEncoding::Utf16Be) {
+        return content;
+    }
+    QStringDecoder decoder(encoding == IniEncoding::Utf16Le ? QStringDecoder::Utf16LE
+                                                            : QStringDecoder::Utf16BE,
+                           QStringDecoder::Flag::Stateless);
+    const QString text = decoder(content);
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    return text.toUtf8();
+}
+
+QByteArray FileBytes(const QByteArray& working, IniEncoding encoding) {
+    if (encoding != IniEncoding::Utf16Le && encoding != IniEncoding::Utf16Be) {
+        return working;
+    }
+    QStringEncoder encoder(encoding == IniEncoding::Utf16Le ? QStringEncoder::Utf16LE
+                                                            : QStringEncoder::Utf16BE,
+                           QStringEncoder::Flag::WriteBom);
+    return encoder(QString::fromUtf8(working));
+}
+
+QString TextOf(const QByteArray& bytes, IniEncoding encoding) {
+    return encoding == IniEncoding::Cp1250 ? Cp1250ToUnicode(bytes) : QString::fromUtf8(bytes);
+}
+
+QByteArray BytesOf(const QString& text, IniEncoding encoding) {
+    return encoding == IniEncoding::Cp1250 ? UnicodeToCp1250(text) : text.toUtf8();
+}
 
 struct Line {
     QByteArray text;
@@ -72,8 +138,8 @@ ParsedLine Parse(const QByteArray& text, bool firstLine) {
     return {LineKind::Key, trimmed.left(separator).trimmed(), trimmed.mid(separator + 1).trimmed()};
 }
 
-bool SameName(const QByteArray& stored, const QString& wanted) {
-    return Cp1250ToUnicode(stored).compare(wanted.trimmed(), Qt::CaseInsensitive) == 0;
+bool SameName(const QByteArray& stored, const QString& wanted, IniEncoding encoding) {
+    return TextOf(stored, encoding).compare(wanted.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 bool IsQuoted(const QString& value) {
@@ -87,8 +153,8 @@ QString Unquoted(const QString& value) {
 
 // Blanks around a value, or quotes enclosing it, would be lost on reading; quoted, the value reads back as
 // it was written, here and by Windows alike.
-QByteArray StoredValue(const QString& value) {
-    const QByteArray bytes = UnicodeToCp1250(value);
+QByteArray StoredValue(const QString& value, IniEncoding encoding) {
+    const QByteArray bytes = BytesOf(value, encoding);
     return value != value.trimmed() || IsQuoted(value) ? '"' + bytes + '"' : bytes;
 }
 
@@ -122,21 +188,30 @@ QByteArray LineEndOf(const std::vector<Line>& lines) {
     return kDefaultLineEnd;
 }
 
+// Windows refuses to replace a file marked read-only, whoever asks, and so do we: its owner locked the
+// settings on purpose, though the folder would let us swap a new file in (and root may write anything).
+bool IsMarkedReadOnly(const QString& iniFile) {
+    constexpr QFileDevice::Permissions kAnyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !(QFile::permissions(iniFile) & kAnyWrite) || !QFileInfo(iniFile).isWritable();
+}
+
 } // namespace
 
 std::optional<QString> FindIniValue(const QByteArray& content, const QString& section, const QString& key) {
+    const IniEncoding encoding = EncodingOf(content);
     bool inSection = false;
     bool firstLine = true;
-    for (const Line& line : SplitLines(content)) {
+    for (const Line& line : SplitLines(WorkingBytes(content, encoding).value_or(QByteArray()))) {
         const ParsedLine parsed = Parse(line.text, firstLine);
         firstLine = false;
         if (parsed.kind == LineKind::Section) {
             if (inSection) {
                 return std::nullopt; // only the first of duplicate sections counts
             }
-            inSection = SameName(parsed.name, section);
-        } else if (parsed.kind == LineKind::Key && inSection && SameName(parsed.name, key)) {
-            return Unquoted(Cp1250ToUnicode(parsed.value));
+            inSection = SameName(parsed.name, section, encoding);
+        } else if (parsed.kind == LineKind::Key && inSection && SameName(parsed.name, key, encoding)) {
+            return Unquoted(TextOf(parsed.value, encoding));
         }
     }
     return std::nullopt;
@@ -147,10 +222,15 @@ std::optional<QByteArray> WithIniValue(const QByteArray& content, const QString&
     if (!CanStore(section, key, value)) {
         return std::nullopt;
     }
-    std::vector<Line> lines = SplitLines(content);
+    const IniEncoding encoding = EncodingOf(content);
+    const std::optional<QByteArray> working = WorkingBytes(content, encoding);
+    if (!working) {
+        return std::nullopt;
+    }
+    std::vector<Line> lines = SplitLines(*working);
     const QByteArray lineEnd = LineEndOf(lines);
-    const QByteArray stored = StoredValue(value);
-    const QByteArray keyLine = UnicodeToCp1250(key.trimmed()) + kKeyValueSeparator + stored;
+    const QByteArray stored = StoredValue(value, encoding);
+    const QByteArray keyLine = BytesOf(key.trimmed(), encoding) + kKeyValueSeparator + stored;
 
     std::optional<std::size_t> insertAfter; // the section header or its last key line
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -159,13 +239,13 @@ std::optional<QByteArray> WithIniValue(const QByteArray& content, const QString&
             if (insertAfter) {
                 break;
             }
-            if (SameName(parsed.name, section)) {
+            if (SameName(parsed.name, section, encoding)) {
                 insertAfter = i;
             }
         } else if (parsed.kind == LineKind::Key && insertAfter) {
-            if (SameName(parsed.name, key)) {
+            if (SameName(parsed.name, key, encoding)) {
                 lines[i].text = WithValueReplaced(lines[i].text, stored);
-                return JoinLines(lines);
+                return FileBytes(JoinLines(lines), encoding);
             }
             insertAfter = i;
         }
@@ -181,10 +261,15 @@ std::optional<QByteArray> WithIniValue(const QByteArray& content, const QString&
         if (!lines.empty() && lines.back().end.isEmpty()) {
             lines.back().end = lineEnd;
         }
-        lines.push_back({'[' + UnicodeToCp1250(section.trimmed()) + ']', lineEnd});
+        lines.push_back({'[' + BytesOf(section.trimmed(), encoding) + ']', lineEnd});
         lines.push_back({keyLine, lineEnd});
     }
-    return JoinLines(lines);
+    return FileBytes(JoinLines(lines), encoding);
+}
+
+bool IniFileUnreadable(const QString& iniFile) {
+    QFile file(iniFile);
+    return file.exists() && !file.open(QIODevice::ReadOnly);
 }
 
 std::optional<QString> ReadIniString(const QString& iniFile, const QString& section, const QString& key) {
@@ -200,6 +285,9 @@ bool WriteIniString(const QString& iniFile, const QString& section, const QStrin
     QByteArray content;
     QFile existing(iniFile);
     if (existing.exists()) {
+        if (IsMarkedReadOnly(iniFile)) {
+            return false;
+        }
         // Never write back a file we could not read whole: every other key would be lost.
         if (!existing.open(QIODevice::ReadOnly)) {
             return false;

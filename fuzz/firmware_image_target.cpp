@@ -20,8 +20,8 @@ int FuzzFirmwareImage(const std::uint8_t* data, std::size_t size) {
     if (CheckSourceFile(path) != SourceCheck::Accepted) {
         return 0;
     }
-    TBlockList pages = LoadPageList(path);
-    KDT_FUZZ_CHECK(pages.size() == size / kPageSize + 1);
-    FreeBlockList(pages);
+    const LoadedImage image = LoadPageList(path);
+    KDT_FUZZ_CHECK(image.check == SourceCheck::Accepted);
+    KDT_FUZZ_CHECK(image.pages.size() == size / kPageSize + 1);
     return 0;
 }

@@ -5,6 +5,22 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringDecoder>
+
+namespace {
+
+// The lines as text: a UTF-16 file is compared in its characters, not its bytes.
+QList<QByteArray> LinesOf(const QByteArray& content) {
+    const bool utf16 = content.startsWith("\xFF\xFE") || content.startsWith("\xFE\xFF");
+    if (!utf16) {
+        return content.split('\n');
+    }
+    QStringDecoder decoder(content.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
+                                                          : QStringDecoder::Utf16BE);
+    return QString(decoder(content)).toUtf8().split('\n');
+}
+
+} // namespace
 
 // Any file content: a key written reads back as written, and every other line stays as it was, in order.
 int FuzzIniFile(const std::uint8_t* data, std::size_t size) {
@@ -18,8 +34,8 @@ int FuzzIniFile(const std::uint8_t* data, std::size_t size) {
     }
     KDT_FUZZ_CHECK(FindIniValue(*updated, QStringLiteral("Modem"), QStringLiteral("Heslo")) == value);
     // The old lines stand in the new file in their order, but for at most the one line of the key.
-    const QList<QByteArray> before = content.split('\n');
-    const QList<QByteArray> after = updated->split('\n');
+    const QList<QByteArray> before = LinesOf(content);
+    const QList<QByteArray> after = LinesOf(*updated);
     qsizetype next = 0;
     bool skipped = false;
     for (const QByteArray& line : after) {

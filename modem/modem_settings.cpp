@@ -7,6 +7,8 @@
 #include "modem/modem_texts.h"
 #include "protocol/modem_link_parameters.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <utility>
 
@@ -184,10 +186,15 @@ void TModemSettings::HandleModemSettingsMessage() {
     if (!entered) {
         return;
     }
-    WriteIni(*entered);
+    const bool stored = WriteIni(*entered);
     // The link may have gone while the dialog was open.
     if (entered->device && linkUp_() && deviceRead_) {
         WriteChanged(*entered->device);
+    }
+    // After the device's writes are queued: the box's event loop may already carry their replies.
+    if (!stored) {
+        window_.ShowMessage(BoxKind::Error,
+                            modem_texts::kSettingsNotStored.arg(QDir::toNativeSeparators(iniFile_)));
     }
 }
 
@@ -214,11 +221,13 @@ ModemSettingsValues TModemSettings::Shown() const {
     return shown;
 }
 
-void TModemSettings::WriteIni(const ModemSettingsValues& entered) const {
+bool TModemSettings::WriteIni(const ModemSettingsValues& entered) const {
     using namespace modem_config;
-    WriteIniValue(iniFile_, kModem, kCislo, TIniValueType::Text, entered.cislo);
-    WriteIniValue(iniFile_, kModem, kZtlumit, TIniValueType::Boolean, entered.ztlumit);
-    WriteIniValue(iniFile_, kModem, kVolba, TIniValueType::Text, entered.pulsni ? kPulsni : kTonova);
+    const bool number = WriteIniValue(iniFile_, kModem, kCislo, TIniValueType::Text, entered.cislo);
+    const bool mute = WriteIniValue(iniFile_, kModem, kZtlumit, TIniValueType::Boolean, entered.ztlumit);
+    const bool dialling =
+        WriteIniValue(iniFile_, kModem, kVolba, TIniValueType::Text, entered.pulsni ? kPulsni : kTonova);
+    return number && mute && dialling;
 }
 
 void TModemSettings::WriteChanged(const DeviceModemSettings& entered) {

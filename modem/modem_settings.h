@@ -82,7 +82,8 @@ private:
     void TakeReply(std::span<const std::uint8_t> data);
     void ReadChainEnded();
     ModemSettingsValues Shown() const;
-    void WriteIni(const ModemSettingsValues& entered) const;
+    // False when any value could not be stored.
+    bool WriteIni(const ModemSettingsValues& entered) const;
     void WriteChanged(const DeviceModemSettings& entered);
     void QueueNextWrite();
     void WriteConfirmed();

@@ -39,5 +39,8 @@ inline const QString kInvalidATCommand = QStringLiteral("Neplatný AT příkaz!"
 inline const QString kInvalidCount = QStringLiteral("Neplatný počet!");
 // Status panel 0 once the device's settings are being written.
 inline const QString kWritingSettings = QStringLiteral("Probíhá zápis nastavení modemu");
+// Error box when the PC's part (number, muting, dialling) could not be kept: the next dial would use the old
+// number. "%1" the configuration file.
+inline const QString kSettingsNotStored = QStringLiteral("Nastavení modemu nelze uložit do souboru %1!");
 
 } // namespace modem_texts

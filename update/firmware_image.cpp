@@ -4,18 +4,34 @@
 
 #include <QFileInfo>
 
-SourceCheck CheckSourceFile(const QString& path) {
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
-        return SourceCheck::Missing;
+#include <ios>
+#include <utility>
+
+namespace {
+
+SourceCheck CheckSize(std::int64_t size) {
+    if (size < 0) {
+        return SourceCheck::Unreadable;
     }
-    const std::int64_t size = FileSizeOf(path);
-    if (size <= 0 || size % kPageSize != 0) {
+    if (size == 0 || size % kPageSize != 0) {
         return SourceCheck::WrongSize;
     }
     if (size / kPageSize > kMaxImagePages) {
         return SourceCheck::TooLarge;
     }
     return SourceCheck::Accepted;
+}
+
+} // namespace
+
+SourceCheck CheckSourceFile(const QString& path) {
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        return SourceCheck::Missing;
+    }
+    if (!QFileInfo(path).isFile()) {
+        return SourceCheck::Unreadable;
+    }
+    return CheckSize(FileSizeOf(path));
 }
 
 QString SourceCheckMessage(SourceCheck result) {
@@ -26,17 +42,28 @@ QString SourceCheckMessage(SourceCheck result) {
         return update_texts::kSourceWrongSize;
     case SourceCheck::TooLarge:
         return update_texts::kSourceTooLarge;
+    case SourceCheck::Unreadable:
+        return update_texts::kSourceUnreadable;
     case SourceCheck::Accepted:
         break;
     }
     return {};
 }
 
-TBlockList LoadPageList(const QString& path) {
+LoadedImage LoadPageList(const QString& path) {
     TBlockList pages;
-    LoadFileBlocks(pages, kPageSize, path);
-    if (pages.empty()) {
-        return pages;
+    try {
+        LoadFileBlocks(pages, kPageSize, path);
+    } catch (const std::ios_base::failure&) {
+        return {SourceCheck::Unreadable, {}};
+    }
+    // Whole pages only are read: a tail the file gained or a cut it suffered since its check shows as a
+    // size that no longer matches them.
+    const std::int64_t sizeNow = FileSizeOf(path);
+    const std::int64_t loaded = static_cast<std::int64_t>(pages.size()) * kPageSize;
+    const SourceCheck check = sizeNow == loaded || sizeNow < 0 ? CheckSize(sizeNow) : SourceCheck::WrongSize;
+    if (check != SourceCheck::Accepted) {
+        return {check, {}};
     }
     QByteArray parity = pages.front();
     for (std::size_t p = 1; p < pages.size(); ++p) {
@@ -45,5 +72,5 @@ TBlockList LoadPageList(const QString& path) {
         }
     }
     pages.push_back(parity);
-    return pages;
+    return {SourceCheck::Accepted, std::move(pages)};
 }

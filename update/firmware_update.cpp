@@ -4,7 +4,6 @@
 #include "update/update_texts.h"
 
 #include <algorithm>
-#include <ios>
 #include <utility>
 
 namespace {
@@ -105,19 +104,13 @@ void TFirmwareUpdate::Btn_ZapsatProgramClick() {
     window_.SetMainButtons(false);
 
     FreeBlockList(pages_);
-    try {
-        pages_ = LoadPageList(chosenFile_);
-    } catch (const std::ios_base::failure&) {
-        pages_.clear();
-    }
-    // The file passed its check a moment ago; one that shrank or grew past the limit since is refused the
-    // same way rather than left with the buttons off.
-    if (pages_.empty() || pages_.size() > static_cast<std::size_t>(kMaxImagePages) + 1) {
-        FreeBlockList(pages_);
-        window_.ShowMessage(BoxKind::Error, update_texts::kSourceWrongSize);
+    LoadedImage image = LoadPageList(chosenFile_);
+    if (image.check != SourceCheck::Accepted) {
+        window_.ShowMessage(BoxKind::Error, SourceCheckMessage(image.check));
         window_.SetMainButtons(true);
         return;
     }
+    pages_ = std::move(image.pages);
 
     const TDeviceRow& target = DeviceAt(window_.DevicePosition());
     run_.emplace(Run{TPageLayout(packetLength_, static_cast<int>(pages_.size()), target.firmwareBase.address),
@@ -187,7 +180,7 @@ void TFirmwareUpdate::OnReadBack(const MemoryTelegramView& reply) {
     const QString position = QString::asprintf("%.4d/%.1d", run_->page, run_->subPage);
     const bool logged = window_.Log(update_texts::kLogWriteError + position);
     SendNextSubPage();
-    if (!logged) {
+    if (!logged && !std::exchange(run_->logFailureTold, true)) {
         window_.ShowMessage(BoxKind::Plain, update_texts::kLogFileFailed);
     }
 }

@@ -90,6 +90,9 @@ private:
         int subPage = 0;
         QByteArray lastWrittenData;
         int mismatches = 0;
+        // A log that cannot be written is told once a run: a bad line can repeat a sub-page many times,
+        // and a box for each would pile up one inside the other.
+        bool logFailureTold = false;
     };
 
     void HandleReply(std::span<const std::uint8_t> telegram);

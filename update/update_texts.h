@@ -12,6 +12,7 @@ inline const QString kImageFilter = QStringLiteral("Update SW (*.enc *.ENC);;Vš
 inline const QString kSourceMissing = QStringLiteral("Zdrojový soubor neexistuje!");
 inline const QString kSourceWrongSize = QStringLiteral("Nesprávná velikost zdrojového souboru!");
 inline const QString kSourceTooLarge = QStringLiteral("Zdrojový soubor je příliš velký!");
+inline const QString kSourceUnreadable = QStringLiteral("Zdrojový soubor nelze přečíst!");
 
 inline const QString kLogWriteStarted = QStringLiteral("Zahájen zápis programu do regulátoru");
 inline const QString kLogConfirmed = QStringLiteral("potvrzeni zapisu:");

@@ -35,6 +35,19 @@ TEST_F(StartRig, WithoutAConfigurationFileTheToolStartsOnItsDefaults) {
     EXPECT_EQ(dialogs.fileDialogs[0].defaultSuffix, QStringLiteral("enc"));
 }
 
+// A folder where the file belongs: the technician's port map and settings are not in force, and must be told.
+TEST_F(StartRig, AnUnreadableConfigurationIsToldAndTheDefaultsApply) {
+    ASSERT_TRUE(QDir().mkpath(IniPath()));
+    TMainForm& window = MakeForm();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Warning);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              QStringLiteral("Konfigurační soubor %1 nelze přečíst, platí výchozí nastavení!")
+                  .arg(QDir::toNativeSeparators(IniPath())));
+    EXPECT_EQ(openedPorts, QStringList{kCom1});
+    EXPECT_EQ(window.PacketLength(), 130);
+}
+
 TEST_F(StartRig, TheDeviceListHoldsTheControllerAndFifteenExpanders) {
     MakeForm();
     QComboBox* devices = Find<QComboBox>("Cmb_Zarizeni");

@@ -39,6 +39,7 @@ TEST(CliOptions, BadCommandLinesAreRefusedWithTheUsageCode) {
         {{"modem-settings", "--port", "COM1", "--mute", "maybe"}, "--mute must be yes or no"},
         {{"modem-settings", "--port", "COM1", "--dialling", "rotary"}, "--dialling must be tone or pulse"},
         {{"info", "--port", "COM1", "--number", "123"}, "only with modem-settings"},
+        {{"info", "--port", "COM1", "--ini", dir.path()}, "cannot be read"},
     };
     for (const auto& [arguments, message] : cases) {
         const CliParseResult result = Parse(arguments, dir.path());

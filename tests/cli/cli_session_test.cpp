@@ -8,6 +8,7 @@
 #include "simulator/simulator_port_backend.h"
 #include "tests/support/qt_app.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -299,6 +300,32 @@ TEST_F(CliRig, ModemSettingsOfThePcNeedNoPort) {
     const QString ini = dir.filePath(QStringLiteral("KDT350Update.ini"));
     EXPECT_EQ(ReadIniValue(ini, "Modem", "Cislo", TIniValueType::Text, QString()).toString(),
               QStringLiteral("0601"));
+}
+
+// The dial and the modem settings of the PC keep their values in the configuration file: one that cannot
+// take them ends the session with the usage code, before anything is dialled.
+TEST_F(CliRig, AConfigurationThatCannotKeepTheNumberOrTheSettingsEndsWithTheUsageCode) {
+    const QString ini = dir.filePath(QStringLiteral("KDT350Update.ini"));
+    WriteIniValue(ini, "Modem", "Cislo", TIniValueType::Text, QStringLiteral("555"));
+    ASSERT_TRUE(QFile::setPermissions(ini, QFileDevice::ReadOwner));
+    const auto refusing = [](const QString&) -> std::unique_ptr<PortBackend> {
+        auto line = std::make_shared<RecordedPortLine>();
+        line->refuseOpenWith = PortOpenError::NoSuchDevice;
+        return std::make_unique<RecordingPortBackend>(line);
+    };
+    EXPECT_EQ(RunOne(Options({"info", "--port", "COM2", "--dial", "123", "--password", "KDT350MD"}), refusing,
+                     QStringLiteral("COM2")),
+              exit_code::kUsage);
+    EXPECT_TRUE(Events().back()[QStringLiteral("text")].toString().startsWith(
+        QStringLiteral("the number to dial cannot be stored")));
+
+    EXPECT_EQ(RunOne(Options({"modem-settings", "--port", "COM1", "--number", "0601"}), refusing),
+              exit_code::kUsage);
+    EXPECT_EQ(
+        Events().back()[QStringLiteral("text")].toString(),
+        QStringLiteral("Nastavení modemu nelze uložit do souboru %1!").arg(QDir::toNativeSeparators(ini)));
+    EXPECT_EQ(ReadIniValue(ini, "Modem", "Cislo", TIniValueType::Text, QString()).toString(),
+              QStringLiteral("555"));
 }
 
 // The trace of a login never shows the password, nor the check byte summed over it.

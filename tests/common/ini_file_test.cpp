@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,12 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 }
 
 const QString kDefault = QStringLiteral("<default>");
+
+// A file as Notepad saves it in "Unicode".
+QByteArray Utf16LeFile(const QString& text) {
+    QStringEncoder encoder(QStringEncoder::Utf16LE);
+    return QByteArrayLiteral("\xFF\xFE") + QByteArray(encoder(text));
+}
 
 // One access to one key of a file that holds `before` (no file at all when it is nothing). A read expects
 // `expected` (nothing: the default); a write expects the file to hold `after` and, when accepted, to read
@@ -95,6 +102,18 @@ const IniCase kIniCases[] = {
      {},
      "26"},
     {"LF line ends", "[ComPort]\nCislo=3\n", "ComPort", "Cislo", {}, "3"},
+    {"UTF-8 text",
+     "[Program]\r\nAdresar=C:\\Zkouška\\\r\n",
+     "Program",
+     "Adresar",
+     {},
+     QStringLiteral("C:\\Zkouška\\")},
+    {"UTF-16 with its byte order mark",
+     Utf16LeFile(QStringLiteral("[Modem]\r\nVolba=Pulsni\r\n")),
+     "Modem",
+     "Volba",
+     {},
+     "Pulsni"},
 
     // Writes.
     {"value replaced, every other line kept",
@@ -160,6 +179,27 @@ const IniCase kIniCases[] = {
      QStringLiteral("C:\\Zkouška\\"),
      {},
      "[Program]\r\nAdresar=C:\\Zkou\x9Aka\\\r\n"},
+    {"UTF-8 file stays UTF-8",
+     "[Program]\r\nAdresar=C:\\Zkouška\\\r\n",
+     "Program",
+     "Adresar",
+     QStringLiteral("D:\\Měření\\"),
+     {},
+     "[Program]\r\nAdresar=D:\\Měření\\\r\n"},
+    {"UTF-8 byte order mark: new Czech text in UTF-8",
+     "\xEF\xBB\xBF[Modem]\r\nCislo=1\r\n",
+     "Modem",
+     "Volba",
+     QStringLiteral("Tónová"),
+     {},
+     "\xEF\xBB\xBF[Modem]\r\nCislo=1\r\nVolba=Tónová\r\n"},
+    {"UTF-16 file stays UTF-16",
+     Utf16LeFile(QStringLiteral("[Modem]\r\nCislo=1\r\n")),
+     "Modem",
+     "Cislo",
+     QStringLiteral("Měření"),
+     {},
+     Utf16LeFile(QStringLiteral("[Modem]\r\nCislo=Měření\r\n"))},
     {"LF file gets LF lines",
      "[ComPort]\nCislo=1\n",
      "Modem",
@@ -284,7 +324,7 @@ TEST(IniFile, ANewFileIsForItsOwnerOnlyAndAnExistingOneKeepsItsPermissions) {
     EXPECT_EQ(QFile::permissions(existing) & (shared | others), shared);
 }
 
-// The tests run as root, whom file permissions do not stop; these two obstacles stop anyone.
+// The tests run as root, whom file permissions do not stop; these obstacles stop anyone.
 TEST(IniFile, UnwritablePlaceFailsSilentlyAndChangesNothing) {
     QTemporaryDir dir;
 
@@ -296,6 +336,7 @@ TEST(IniFile, UnwritablePlaceFailsSilentlyAndChangesNothing) {
     EXPECT_TRUE(QFileInfo(folderIni).isDir());
     EXPECT_EQ(ReadAll(folderIni + QStringLiteral("/inside.txt")), QByteArray("keep"));
     EXPECT_EQ(ReadIniValue(folderIni, "ComPort", "Cislo", TIniValueType::Integer, 1).toInt(), 1);
+    EXPECT_TRUE(IniFileUnreadable(folderIni));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 1);
 
     // A regular file standing where the folder should be.
@@ -304,4 +345,18 @@ TEST(IniFile, UnwritablePlaceFailsSilentlyAndChangesNothing) {
     EXPECT_FALSE(WriteIniValue(plain + QStringLiteral("/KDT350Update.ini"), "ComPort", "Cislo",
                                TIniValueType::Integer, 4));
     EXPECT_EQ(ReadAll(plain), QByteArray("[ComPort]\r\nCislo=2\r\n"));
+    EXPECT_FALSE(IniFileUnreadable(plain));
+    EXPECT_FALSE(IniFileUnreadable(dir.filePath(QStringLiteral("none.ini"))));
+
+    // A file its owner marked read-only, in a folder that would let a new file be swapped in.
+    const QString locked = dir.filePath(QStringLiteral("locked.ini"));
+    WriteAll(locked, "[ComPort]\r\nCislo=2\r\n");
+    const QFileDevice::Permissions readOnly =
+        QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(locked, readOnly));
+    EXPECT_FALSE(WriteIniValue(locked, "ComPort", "Cislo", TIniValueType::Integer, 4));
+    EXPECT_EQ(ReadAll(locked), QByteArray("[ComPort]\r\nCislo=2\r\n"));
+    EXPECT_FALSE(QFile::permissions(locked) &
+                 (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    EXPECT_EQ(ReadIniValue(locked, "ComPort", "Cislo", TIniValueType::Integer, 1).toInt(), 2);
 }

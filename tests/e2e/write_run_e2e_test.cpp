@@ -357,8 +357,8 @@ namespace {
 
 // --- Replies that arrive while a box is open ---
 
-// A box opened by a reply handler runs an event loop in which more replies arrive. With the log failing, each
-// read-back mismatch opens a box; a duplicated read-back delivered inside it must be judged against the
+// A box opened by a reply handler runs an event loop in which more replies arrive. With the log failing, the
+// first read-back mismatch opens a box; a duplicated read-back delivered inside it must be judged against the
 // rewrite already queued, or the sub-page is queued twice and the run hangs or skips ahead.
 TEST(RepliesInsideABox, ADuplicatedReadBackAfterAMismatchCannotDisturbTheRun) {
     FamilyConfig config;
@@ -383,9 +383,9 @@ TEST(RepliesInsideABox, ADuplicatedReadBackAfterAMismatchCannotDisturbTheRun) {
     EXPECT_EQ(FirmwareOf(rig.family->Controller().Firmware()), ExpectedFirmware(image));
     EXPECT_GT(repliesInsideBoxes, 0) << "no reply was delivered while a box was open";
     const QStringList boxes = rig.window.BoxTexts();
-    EXPECT_EQ(
-        static_cast<std::size_t>(boxes.count(QStringLiteral("Chyba při zápisu do logovacího souboru!"))),
-        rig.family->Faults().Count(Fault::FlawedWrite));
+    EXPECT_GE(rig.family->Faults().Count(Fault::FlawedWrite), 2u);
+    EXPECT_EQ(boxes.count(QStringLiteral("Chyba při zápisu do logovacího souboru!")), 1)
+        << "a log that cannot be written is told once a run";
     EXPECT_EQ(boxes.last(), QStringLiteral("Program byl úpěšně nahrán do regulátoru!"));
     EXPECT_EQ(rig.engine.TelegramCount(), 0);
 }

@@ -12,6 +12,7 @@
 #include "tests/support/recording_modem_settings_prompt.h"
 #include "tests/support/recording_password_prompt.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -171,6 +172,23 @@ TEST(ModemSettings, WithoutALinkOnlyThePcSideIsShownAndWrittenToTheConfiguration
     EXPECT_FALSE(line.prompt.shown.at(1).pulsni);
     EXPECT_EQ(line.IniFile(), QByteArray("[Modem]\r\nCislo=777\r\nZtlumit=0\r\nVolba=Pulzni\r\n"))
         << "Zrušit writes nothing";
+}
+
+// The next dial would take the old number from the file: the operator must hear that the new one was not
+// kept.
+TEST(ModemSettings, APcSettingTheConfigurationCannotKeepIsToldInAnErrorBox) {
+    SettingsLine line;
+    line.linkUp = false;
+    WriteIniValue(line.ini, "Modem", "Cislo", TIniValueType::Text, QStringLiteral("0601234567"));
+    ASSERT_TRUE(QFile::setPermissions(line.ini, QFileDevice::ReadOwner));
+    line.prompt.answer =
+        RecordingModemSettingsPrompt::Accept([](ModemSettingsValues& v) { v.cislo = "777"; });
+    line.Open();
+    EXPECT_EQ(line.IniFile(), QByteArray("[Modem]\r\nCislo=0601234567\r\n"));
+    ASSERT_EQ(line.window.boxes.size(), 1u);
+    EXPECT_EQ(line.window.boxes[0].kind, BoxKind::Error);
+    EXPECT_EQ(line.window.boxes[0].text, QStringLiteral("Nastavení modemu nelze uložit do souboru %1!")
+                                             .arg(QDir::toNativeSeparators(line.ini)));
 }
 
 // A 2.11 unit has no ring count and does not answer for it: a chain that asked would never end.

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
@@ -30,7 +34,7 @@ TEST(FirmwareImage, SourceFileChecks) {
     const Case cases[] = {
         {"no name chosen", QString(), SourceCheck::Missing},
         {"missing file", dir.filePath("none.enc"), SourceCheck::Missing},
-        {"cannot be opened (a folder)", dir.filePath("folder.enc"), SourceCheck::WrongSize},
+        {"a folder", dir.filePath("folder.enc"), SourceCheck::Unreadable},
         {"300 bytes", WriteFile(dir, "a.enc", QByteArray(300, 'x')), SourceCheck::WrongSize},
         {"0 bytes", WriteFile(dir, "b.enc", QByteArray()), SourceCheck::WrongSize},
         {"one page", WriteFile(dir, "c.enc", QByteArray(256, 'x')), SourceCheck::Accepted},
@@ -40,10 +44,17 @@ TEST(FirmwareImage, SourceFileChecks) {
     for (const Case& c : cases) {
         EXPECT_EQ(CheckSourceFile(c.path), c.expected) << c.what;
     }
+#ifdef Q_OS_UNIX
+    // Opening a pipe would wait for a writer for ever.
+    const QString pipe = dir.filePath("pipe.enc");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_EQ(CheckSourceFile(pipe), SourceCheck::Unreadable);
+#endif
     EXPECT_EQ(SourceCheckMessage(SourceCheck::Missing), QStringLiteral("Zdrojový soubor neexistuje!"));
     EXPECT_EQ(SourceCheckMessage(SourceCheck::WrongSize),
               QStringLiteral("Nesprávná velikost zdrojového souboru!"));
     EXPECT_EQ(SourceCheckMessage(SourceCheck::TooLarge), QStringLiteral("Zdrojový soubor je příliš velký!"));
+    EXPECT_EQ(SourceCheckMessage(SourceCheck::Unreadable), QStringLiteral("Zdrojový soubor nelze přečíst!"));
 }
 
 TEST(FirmwareImage, PagesAndTheParityPage) {
@@ -53,18 +64,43 @@ TEST(FirmwareImage, PagesAndTheParityPage) {
         a[i] = static_cast<char>(i);
         b[i] = static_cast<char>(0xF0 ^ (i * 3));
     }
-    const TBlockList one = LoadPageList(WriteFile(dir, "one.enc", a));
+    // A Czech folder and name, as technicians file their images.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Záznamy")));
+    const TBlockList one = LoadPageList(WriteFile(dir, QStringLiteral("Záznamy/obraz_ěščřž.enc"), a)).pages;
     ASSERT_EQ(one.size(), 2u);
     EXPECT_EQ(one[1], a) << "with one page the parity page equals it";
 
-    const TBlockList two = LoadPageList(WriteFile(dir, "two.enc", a + b));
+    const TBlockList two = LoadPageList(WriteFile(dir, "two.enc", a + b)).pages;
     ASSERT_EQ(two.size(), 3u);
     EXPECT_EQ(two[0], a);
     EXPECT_EQ(two[1], b);
     for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(two[2][i], static_cast<char>(a[i] ^ b[i])) << i;
     }
-    EXPECT_TRUE(LoadPageList(WriteFile(dir, "empty.enc", QByteArray())).empty());
+}
+
+// The load checks what it read: a file that changed after its check, or cannot be read, never becomes a
+// write run of part of it.
+TEST(FirmwareImage, TheLoadRefusesWhatTheCheckWouldRefuse) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("folder.enc");
+    struct Case {
+        const char* what;
+        QString path;
+        SourceCheck expected;
+    };
+    const Case cases[] = {
+        {"empty", WriteFile(dir, "empty.enc", QByteArray()), SourceCheck::WrongSize},
+        {"a tail beyond the whole pages", WriteFile(dir, "tail.enc", QByteArray(600, 'x')),
+         SourceCheck::WrongSize},
+        {"256 pages", WriteFile(dir, "large.enc", QByteArray(256 * 256, 'x')), SourceCheck::TooLarge},
+        {"a folder", dir.filePath("folder.enc"), SourceCheck::Unreadable},
+    };
+    for (const Case& c : cases) {
+        const LoadedImage image = LoadPageList(c.path);
+        EXPECT_EQ(image.check, c.expected) << c.what;
+        EXPECT_TRUE(image.pages.empty()) << c.what;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/support/recording_main_window.h"
 #include "update/update_texts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -218,10 +219,14 @@ TEST_F(UpdateRig, VerificationReadsBackAndRewritesOnAMismatchOrAShortReply) {
     Receive(Reply(0, wire::kGroupMemory, false, 0, 130, shortened));
     EXPECT_EQ(window.log.back(), QStringLiteral("Chyba zápisu (stránka/podstránka):0000/0"));
 
+    // However often the sub-page fails, a log that cannot be written is told once.
     window.logWorks = false;
-    AnswerHead();
-    Receive(Reply(0, wire::kGroupMemory, false, 0, 130, wrong));
-    EXPECT_EQ(window.BoxTexts().back(), QStringLiteral("Chyba při zápisu do logovacího souboru!"));
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        AnswerHead();
+        Receive(Reply(0, wire::kGroupMemory, false, 0, 130, wrong));
+    }
+    EXPECT_EQ(window.BoxTexts(), QStringList{QStringLiteral("Chyba při zápisu do logovacího souboru!")});
+    EXPECT_EQ(window.boxes.back().kind, BoxKind::Plain);
     window.logWorks = true;
 
     RunToIdle();
@@ -360,8 +365,13 @@ TEST_F(UpdateRig, RefusedImagesLeaveTheButtonsAsTheyWere) {
     QFile(window.fileAnswer).open(QIODevice::WriteOnly);
     update.Btn_SouborClick();
     update.Btn_ZapsatProgramClick();
+    window.fileAnswer = dir.filePath("folder.enc");
+    QDir(dir.path()).mkdir("folder.enc");
+    update.Btn_SouborClick();
+    update.Btn_ZapsatProgramClick();
     EXPECT_EQ(window.BoxTexts(),
-              (QStringList{"Zdrojový soubor neexistuje!", "Nesprávná velikost zdrojového souboru!"}));
+              (QStringList{"Zdrojový soubor neexistuje!", "Nesprávná velikost zdrojového souboru!",
+                           "Zdrojový soubor nelze přečíst!"}));
     EXPECT_EQ(window.boxes[0].kind, BoxKind::Error);
     EXPECT_TRUE(window.IsEnabled(Control::Btn_ZapsatProgram));
     EXPECT_TRUE(window.IsEnabled(Control::Btn_Soubor));
@@ -371,7 +381,7 @@ TEST_F(UpdateRig, RefusedImagesLeaveTheButtonsAsTheyWere) {
     // A cancelled dialog forgets the chosen file but keeps the label.
     window.fileAnswer.clear();
     update.Btn_SouborClick();
-    EXPECT_EQ(window.fileLabel, dir.filePath("empty.enc"));
+    EXPECT_EQ(window.fileLabel, dir.filePath("folder.enc"));
     EXPECT_TRUE(update.ChosenFile().isEmpty());
     EXPECT_EQ(window.lastFileFilter, QStringLiteral("Update SW (*.enc *.ENC);;Všechny soubory (*.*)"));
 }
