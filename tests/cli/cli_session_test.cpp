@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -132,12 +133,17 @@ TEST_F(CliRig, AWriteToTheControllerEndsExactWithItsEventsLogAndServiceRecord) {
 }
 
 // Reply-paced: the next telegram leaves as soon as the awaited reply is in.
+// From a folder with Czech letters in its name, as technicians file their images.
 TEST_F(CliRig, AReplyPacedWriteToAnExpanderEndsExact) {
-    const QString image = Image(2);
+    const QString image = dir.filePath(QStringLiteral("Obrazy Š/expandér.enc"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(image).path()));
+    ASSERT_TRUE(QFile::rename(Image(2), image));
     EXPECT_EQ(
         RunOne(Options({"write", image, "--port", "COM1", "--device", "1", "--mode", "reply"}), Simulator()),
         exit_code::kDone);
-    const QByteArray written = File("fw.enc");
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
     const auto area = family->Expander(0x20)->Firmware().Bytes();
     ASSERT_GE(area.size(), static_cast<std::size_t>(written.size()));
     // Page 1 lies first in the area.
@@ -179,6 +185,9 @@ TEST_F(CliRig, EachFailureEndsWithItsExitCode) {
     EXPECT_EQ(RunOne(Options({"write", dir.filePath("missing.enc"), "--port", "COM1"}), Simulator()),
               exit_code::kImageRefused);
     EXPECT_EQ(Events().back()[QStringLiteral("text")], QStringLiteral("Zdrojový soubor neexistuje!"));
+    EXPECT_EQ(RunOne(Options({"write", dir.path(), "--port", "COM1"}), Simulator()),
+              exit_code::kImageRefused);
+    EXPECT_EQ(Events().back()[QStringLiteral("text")], QStringLiteral("Zdrojový soubor nelze přečíst!"));
 
     // Expander 5 is not there: nothing ever answers, and the message names what was asked.
     EXPECT_EQ(
