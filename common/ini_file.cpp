@@ -46,23 +46,6 @@ IniEncoding EncodingOf(const QByteArray& content) {
                : IniEncoding::Cp1250;
 }
 
-// The bytes the lines are parsed in: the file itself, or a UTF-16 file as UTF-8 without its byte order
-// mark, which goes back in front when the file is written. Nothing when a UTF-16 file does not decode
-// cleanly: written back, its undecodable parts would be lost.
-std::optional<QByteArray> WorkingBytes(const QByteArray& content, IniEncoding encoding) {
-    if (encoding != IniEncoding::Utf16Le && encoding != IniEncoding::Utf16Be) {
-        return content;
-    }
-    QStringDecoder decoder(encoding == IniEncoding::Utf16Le ? QStringDecoder::Utf16LE
-                                                            : QStringDecoder::Utf16BE,
-                           QStringDecoder::Flag::Stateless);
-    const QString text = decoder(content);
-    if (decoder.hasError()) {
-        return std::nullopt;
-    }
-    return text.toUtf8();
-}
-
 QByteArray FileBytes(const QByteArray& working, IniEncoding encoding) {
     if (encoding != IniEncoding::Utf16Le && encoding != IniEncoding::Utf16Be) {
         return working;
@@ -71,6 +54,22 @@ QByteArray FileBytes(const QByteArray& working, IniEncoding encoding) {
                                                             : QStringEncoder::Utf16BE,
                            QStringEncoder::Flag::WriteBom);
     return encoder(QString::fromUtf8(working));
+}
+
+// The bytes the lines are parsed in: the file itself, or a UTF-16 file as UTF-8 without its byte order
+// mark, which goes back in front when the file is written. Nothing when a UTF-16 file would not be written
+// back as it was (an odd byte, a lone surrogate): its undecodable parts would be lost.
+std::optional<QByteArray> WorkingBytes(const QByteArray& content, IniEncoding encoding) {
+    if (encoding != IniEncoding::Utf16Le && encoding != IniEncoding::Utf16Be) {
+        return content;
+    }
+    QStringDecoder decoder(encoding == IniEncoding::Utf16Le ? QStringDecoder::Utf16LE
+                                                            : QStringDecoder::Utf16BE);
+    const QByteArray working = QString(decoder(content)).toUtf8();
+    if (FileBytes(working, encoding) != content) {
+        return std::nullopt;
+    }
+    return working;
 }
 
 QString TextOf(const QByteArray& bytes, IniEncoding encoding) {
