@@ -195,6 +195,49 @@ bool IsMarkedReadOnly(const QString& iniFile) {
     return !(QFile::permissions(iniFile) & kAnyWrite) || !QFileInfo(iniFile).isWritable();
 }
 
+// The working bytes with the key set, in the encoding's bytes.
+QByteArray WithValueIn(const QByteArray& working, IniEncoding encoding, const QString& section,
+                       const QString& key, const QString& value) {
+    std::vector<Line> lines = SplitLines(working);
+    const QByteArray lineEnd = LineEndOf(lines);
+    const QByteArray stored = StoredValue(value, encoding);
+    const QByteArray keyLine = BytesOf(key.trimmed(), encoding) + kKeyValueSeparator + stored;
+
+    std::optional<std::size_t> insertAfter; // the section header or its last key line
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const ParsedLine parsed = Parse(lines[i].text, i == 0);
+        if (parsed.kind == LineKind::Section) {
+            if (insertAfter) {
+                break;
+            }
+            if (SameName(parsed.name, section, encoding)) {
+                insertAfter = i;
+            }
+        } else if (parsed.kind == LineKind::Key && insertAfter) {
+            if (SameName(parsed.name, key, encoding)) {
+                lines[i].text = WithValueReplaced(lines[i].text, stored);
+                return JoinLines(lines);
+            }
+            insertAfter = i;
+        }
+    }
+
+    // A new line must not be glued onto a last line that has no line end.
+    if (insertAfter) {
+        if (lines[*insertAfter].end.isEmpty()) {
+            lines[*insertAfter].end = lineEnd;
+        }
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*insertAfter + 1), Line{keyLine, lineEnd});
+    } else {
+        if (!lines.empty() && lines.back().end.isEmpty()) {
+            lines.back().end = lineEnd;
+        }
+        lines.push_back({'[' + BytesOf(section.trimmed(), encoding) + ']', lineEnd});
+        lines.push_back({keyLine, lineEnd});
+    }
+    return JoinLines(lines);
+}
+
 } // namespace
 
 std::optional<QString> FindIniValue(const QByteArray& content, const QString& section, const QString& key) {
@@ -226,44 +269,13 @@ std::optional<QByteArray> WithIniValue(const QByteArray& content, const QString&
     if (!working) {
         return std::nullopt;
     }
-    std::vector<Line> lines = SplitLines(*working);
-    const QByteArray lineEnd = LineEndOf(lines);
-    const QByteArray stored = StoredValue(value, encoding);
-    const QByteArray keyLine = BytesOf(key.trimmed(), encoding) + kKeyValueSeparator + stored;
-
-    std::optional<std::size_t> insertAfter; // the section header or its last key line
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const ParsedLine parsed = Parse(lines[i].text, i == 0);
-        if (parsed.kind == LineKind::Section) {
-            if (insertAfter) {
-                break;
-            }
-            if (SameName(parsed.name, section, encoding)) {
-                insertAfter = i;
-            }
-        } else if (parsed.kind == LineKind::Key && insertAfter) {
-            if (SameName(parsed.name, key, encoding)) {
-                lines[i].text = WithValueReplaced(lines[i].text, stored);
-                return FileBytes(JoinLines(lines), encoding);
-            }
-            insertAfter = i;
-        }
+    const QByteArray updated = WithValueIn(*working, encoding, section, key, value);
+    // Code page letters that happen to form UTF-8 would read back as other letters; the file is then UTF-8
+    // throughout, and the value is written in UTF-8 too.
+    if (encoding == IniEncoding::Cp1250 && EncodingOf(updated) != IniEncoding::Cp1250) {
+        return WithValueIn(*working, IniEncoding::Utf8, section, key, value);
     }
-
-    // A new line must not be glued onto a last line that has no line end.
-    if (insertAfter) {
-        if (lines[*insertAfter].end.isEmpty()) {
-            lines[*insertAfter].end = lineEnd;
-        }
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*insertAfter + 1), Line{keyLine, lineEnd});
-    } else {
-        if (!lines.empty() && lines.back().end.isEmpty()) {
-            lines.back().end = lineEnd;
-        }
-        lines.push_back({'[' + BytesOf(section.trimmed(), encoding) + ']', lineEnd});
-        lines.push_back({keyLine, lineEnd});
-    }
-    return FileBytes(JoinLines(lines), encoding);
+    return FileBytes(updated, encoding);
 }
 
 bool IniFileUnreadable(const QString& iniFile) {
