@@ -200,20 +200,12 @@ void TMainForm::CreateEngine() {
     dispatch_->SetControllerReplyHandler([this](auto telegram) { update_->HandleControllerReply(telegram); });
     dispatch_->SetExpanderReplyHandler([this](auto telegram) { update_->HandleExpanderReply(telegram); });
     update_->SetJobEndedHandler([this](const TFirmwareUpdate::JobEnd& end) { RecordJob(end); });
-    modem_ = std::make_unique<TModemLink>(*engine_, *this, *this, IniFilePath(), kModemTimerIntervalMs);
-    access_ = std::make_unique<TDeviceAccess>(*engine_, *this, *this, dialogs_.PasswordDialog(),
-                                              IniFilePath(), [this] { modem_->Btn_OdpojModemClick(); });
-    settings_ = std::make_unique<TModemSettings>(
-        *engine_, *this, *this, dialogs_.ModemSettingsDialog(), IniFilePath(),
-        [this] { return modem_->ModemConnected(); },
-        TModemSettings::WriteAccess{[this] { access_->RequestWriteEnable(); },
-                                    [this] { access_->CloseWriteAccess(); }});
-    modem_->SetLinkConnectedHandler([this] {
-        access_->LinkConnected();
-        settings_->LinkConnected();
-    });
-    access_->SetModemSettingsHandler(
-        [this](const ParameterTelegramView& reply) { settings_->HandleParameterReply(reply); });
+    TModemPath modemPath =
+        MakeModemPath(*engine_, *this, *this, dialogs_.PasswordDialog(), dialogs_.ModemSettingsDialog(),
+                      IniFilePath(), kModemTimerIntervalMs);
+    modem_ = std::move(modemPath.link);
+    access_ = std::move(modemPath.access);
+    settings_ = std::move(modemPath.settings);
     access_->SetWriteAccessClosedHandler([this] { settings_->WriteAccessClosed(); });
     dispatch_->SetParameterReplyHandler([this](auto telegram) { access_->HandleParameterReply(telegram); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "access/device_access.h"
+#include "access/modem_path.h"
 #include "app/crash_log.h"
 #include "app/dialog_presenter.h"
 #include "app/main_form_controls.h"

@@ -99,20 +99,11 @@ TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFac
     update_ = std::make_unique<TFirmwareUpdate>(engine_, *window_, *window_, options_.packetLength);
     dispatch_.SetControllerReplyHandler([this](auto t) { update_->HandleControllerReply(t); });
     dispatch_.SetExpanderReplyHandler([this](auto t) { update_->HandleExpanderReply(t); });
-    modem_ = std::make_unique<TModemLink>(engine_, *window_, *window_, options_.iniFile, kModemTickMs);
-    access_ = std::make_unique<TDeviceAccess>(engine_, *window_, *window_, prompt_, options_.iniFile,
-                                              [this] { modem_->Btn_OdpojModemClick(); });
-    settings_ = std::make_unique<TModemSettings>(
-        engine_, *window_, *window_, settingsPrompt_, options_.iniFile,
-        [this] { return modem_->ModemConnected(); },
-        TModemSettings::WriteAccess{[this] { access_->RequestWriteEnable(); },
-                                    [this] { access_->CloseWriteAccess(); }});
-    modem_->SetLinkConnectedHandler([this] {
-        access_->LinkConnected();
-        settings_->LinkConnected();
-    });
-    access_->SetModemSettingsHandler(
-        [this](const ParameterTelegramView& reply) { settings_->HandleParameterReply(reply); });
+    TModemPath modemPath =
+        MakeModemPath(engine_, *window_, *window_, prompt_, settingsPrompt_, options_.iniFile, kModemTickMs);
+    modem_ = std::move(modemPath.link);
+    access_ = std::move(modemPath.access);
+    settings_ = std::move(modemPath.settings);
     access_->SetWriteAccessClosedHandler([this] { OnWriteAccessClosed(); });
     dispatch_.SetParameterReplyHandler([this](auto t) { access_->HandleParameterReply(t); });
 

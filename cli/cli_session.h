@@ -1,6 +1,7 @@
 #pragma once
 
 #include "access/device_access.h"
+#include "access/modem_path.h"
 #include "cli/cli_modem_settings_prompt.h"
 #include "cli/cli_options.h"
 #include "cli/cli_reporter.h"
