@@ -244,17 +244,22 @@ private:
     std::int64_t wireFreeUs_ = 0;
 };
 
+// The engine's port closed, and the next one it opens a port that models wire time; `port` points to it then.
+void UseWireTimedPort(TKomunikace& engine, const MillisecondClock& clock, WireTimedPort*& port) {
+    engine.ClosePort();
+    engine.Driver().SetBackendFactory([&clock, &port](const QString&) {
+        auto made = std::make_unique<WireTimedPort>(clock);
+        port = made.get();
+        return made;
+    });
+}
+
 // With transmit line control DTR rises more than 2 ms before the first byte and falls more than 2 ms after
 // the last one has left the wire, 298 ms after a 143-byte telegram was handed over; the send step itself
 // returns at once.
 TEST_F(PacingTest, DtrStandsFromBeforeTheFirstByteUntilAfterTheLastHasLeftTheWire) {
     WireTimedPort* port = nullptr;
-    engine.ClosePort();
-    engine.Driver().SetBackendFactory([&](const QString&) {
-        auto made = std::make_unique<WireTimedPort>(clock);
-        port = made.get();
-        return made;
-    });
+    UseWireTimedPort(engine, clock, port);
     ASSERT_TRUE(engine.OpenPortAt(TKomunikace::kDirectBaud));
     engine.SetTransmitLineControl(true);
     QueueFirmwareWrite(engine);
@@ -282,12 +287,7 @@ TEST_F(PacingTest, DtrStandsFromBeforeTheFirstByteUntilAfterTheLastHasLeftTheWir
 // leaves as the 5 ms guard of 9600 bit/s ends, with DTR standing more than 2 ms before it.
 TEST_F(PacingTest, ReplyPacedKeyingSettlesWithinTheTurnaround) {
     WireTimedPort* port = nullptr;
-    engine.ClosePort();
-    engine.Driver().SetBackendFactory([&](const QString&) {
-        auto made = std::make_unique<WireTimedPort>(clock);
-        port = made.get();
-        return made;
-    });
+    UseWireTimedPort(engine, clock, port);
     ASSERT_TRUE(engine.OpenPortAt(9600));
     engine.SetTransmitLineControl(true);
     QueueParameterRead(engine);

@@ -22,16 +22,17 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
+struct ImageCase {
+    const char* what;
+    QString path;
+    SourceCheck expected;
+};
+
 TEST(FirmwareImage, SourceFileChecks) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QDir(dir.path()).mkdir("folder.enc");
-    struct Case {
-        const char* what;
-        QString path;
-        SourceCheck expected;
-    };
-    const Case cases[] = {
+    const ImageCase cases[] = {
         {"no name chosen", QString(), SourceCheck::Missing},
         {"missing file", dir.filePath("none.enc"), SourceCheck::Missing},
         {"a folder", dir.filePath("folder.enc"), SourceCheck::Unreadable},
@@ -41,7 +42,7 @@ TEST(FirmwareImage, SourceFileChecks) {
         {"255 pages", WriteFile(dir, "d.enc", QByteArray(255 * 256, 'x')), SourceCheck::Accepted},
         {"256 pages", WriteFile(dir, "e.enc", QByteArray(256 * 256, 'x')), SourceCheck::TooLarge},
     };
-    for (const Case& c : cases) {
+    for (const ImageCase& c : cases) {
         EXPECT_EQ(CheckSourceFile(c.path), c.expected) << c.what;
     }
 #ifdef Q_OS_UNIX
@@ -84,19 +85,14 @@ TEST(FirmwareImage, PagesAndTheParityPage) {
 TEST(FirmwareImage, TheLoadRefusesWhatTheCheckWouldRefuse) {
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("folder.enc");
-    struct Case {
-        const char* what;
-        QString path;
-        SourceCheck expected;
-    };
-    const Case cases[] = {
+    const ImageCase cases[] = {
         {"empty", WriteFile(dir, "empty.enc", QByteArray()), SourceCheck::WrongSize},
         {"a tail beyond the whole pages", WriteFile(dir, "tail.enc", QByteArray(600, 'x')),
          SourceCheck::WrongSize},
         {"256 pages", WriteFile(dir, "large.enc", QByteArray(256 * 256, 'x')), SourceCheck::TooLarge},
         {"a folder", dir.filePath("folder.enc"), SourceCheck::Unreadable},
     };
-    for (const Case& c : cases) {
+    for (const ImageCase& c : cases) {
         const LoadedImage image = LoadPageList(c.path);
         EXPECT_EQ(image.check, c.expected) << c.what;
         EXPECT_TRUE(image.pages.empty()) << c.what;
