@@ -121,7 +121,7 @@ void TFirmwareUpdate::Btn_ZapsatProgramClick() {
     window_.SetWriteMode(true);
     window_.SetEnabled(Control::Chk_SpojeniPresModem, false);
     window_.ClearInfoLabels();
-    window_.Log(update_texts::kLogWriteStarted);
+    const bool logged = window_.Log(update_texts::kLogWriteStarted);
 
     DropOwnRequests();
     // A run after an earlier one finds the send window closed: open it, or nothing would ever leave.
@@ -129,6 +129,11 @@ void TFirmwareUpdate::Btn_ZapsatProgramClick() {
     control_.ApplySendingMode();
     after_ = After::Writing;
     QueueIdentification(target);
+    // A run on a clean line has no mismatch to tell it by: the operator hears of the log at the start, once.
+    if (!logged) {
+        run_->logFailureTold = true;
+        window_.ShowMessage(BoxKind::Plain, update_texts::kLogFileFailed);
+    }
 }
 
 void TFirmwareUpdate::StartWriting() {

@@ -365,7 +365,6 @@ TEST(RepliesInsideABox, ADuplicatedReadBackAfterAMismatchCannotDisturbTheRun) {
     config.faults.flawedWrite = FaultRule::Every(3);
     config.faults.duplicateReply = FaultRule::Always();
     UpdateRig rig(config, 130);
-    rig.window.logWorks = false;
     int repliesInsideBoxes = 0;
     // Inside the box: what the dispatch still holds, then whatever the port has, as the box's event loop
     // would hand them over.
@@ -378,6 +377,8 @@ TEST(RepliesInsideABox, ADuplicatedReadBackAfterAMismatchCannotDisturbTheRun) {
     const QByteArray image = TestImage(3);
     rig.ChooseImage(image);
     rig.update.Btn_ZapsatProgramClick();
+    // From here on: the box opens inside the reply handler of the first mismatch.
+    rig.window.logWorks = false;
     ASSERT_TRUE(rig.RunByPcTicks(500));
 
     EXPECT_EQ(FirmwareOf(rig.family->Controller().Firmware()), ExpectedFirmware(image));

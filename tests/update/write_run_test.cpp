@@ -233,6 +233,23 @@ TEST_F(UpdateRig, VerificationReadsBackAndRewritesOnAMismatchOrAShortReply) {
     EXPECT_EQ(window.log.back(), QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"));
 }
 
+TEST_F(UpdateRig, ALogThatCannotBeWrittenIsToldOnceAtTheStartOfTheRun) {
+    window.logWorks = false;
+    ChooseImage(1);
+    update.Btn_ZapsatProgramClick();
+    EXPECT_EQ(window.BoxTexts(), QStringList{QStringLiteral("Chyba při zápisu do logovacího souboru!")});
+    EXPECT_EQ(engine.TelegramCount(), 1) << "the run goes on";
+
+    AnswerHead(); // identification
+    AnswerHead(); // confirmation of page 0 / 0: a read-back follows
+    Bytes wrong = firmware[{0, 0}];
+    wrong[3] ^= 0x10;
+    Receive(Reply(0, wire::kGroupMemory, false, 0, 130, wrong));
+    RunToIdle();
+    EXPECT_EQ(window.BoxTexts(), (QStringList{QStringLiteral("Chyba při zápisu do logovacího souboru!"),
+                                              QStringLiteral("Program byl úpěšně nahrán do regulátoru!")}));
+}
+
 TEST_F(UpdateRig, RepliesAfterACancelChangeNothing) {
     ChooseImage(2);
     update.Btn_ZapsatProgramClick();
