@@ -249,9 +249,8 @@ void TCliSession::OnWriteAccessClosed() {
 }
 
 void TCliSession::EndModemSettings() {
-    if (settingsNotStored_) {
-        End(exit_code::kUsage,
-            modem_texts::kSettingsNotStored.arg(QDir::toNativeSeparators(options_.iniFile)));
+    if (!settingsNotStored_.isEmpty()) {
+        End(exit_code::kUsage, settingsNotStored_);
         return;
     }
     const bool written = settingsPrompt_.Entered().has_value();
@@ -273,7 +272,7 @@ void TCliSession::OnBox(BoxKind kind, const QString& text) {
     }
     // The device's own writes may still be on their way: they finish before the session ends.
     if (text == modem_texts::kSettingsNotStored.arg(QDir::toNativeSeparators(options_.iniFile))) {
-        settingsNotStored_ = true;
+        settingsNotStored_ = text;
         return;
     }
     if (phase_ == Phase::Running && options_.command == CliCommand::Write && kind == BoxKind::Error &&

@@ -93,5 +93,7 @@ private:
     Phase phase_ = Phase::Opening;
     std::optional<int> exitCode_;
     int mismatches_ = 0;
-    bool settingsNotStored_ = false;
+    // The box that said the PC's modem settings were not stored: the session's end, once the device's part
+    // is done.
+    QString settingsNotStored_;
 };

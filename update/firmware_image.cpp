@@ -57,13 +57,15 @@ LoadedImage LoadPageList(const QString& path) {
     } catch (const std::ios_base::failure&) {
         return {SourceCheck::Unreadable, {}};
     }
-    // Whole pages only are read: a tail the file gained or a cut it suffered since its check shows as a
-    // size that no longer matches them.
+    // The file as it is now must pass the check, and the whole pages read must cover it: a tail the file
+    // gained or a cut it suffered while it was read shows as a size they do not match.
     const std::int64_t sizeNow = FileSizeOf(path);
-    const std::int64_t loaded = static_cast<std::int64_t>(pages.size()) * kPageSize;
-    const SourceCheck check = sizeNow == loaded || sizeNow < 0 ? CheckSize(sizeNow) : SourceCheck::WrongSize;
+    const SourceCheck check = CheckSize(sizeNow);
     if (check != SourceCheck::Accepted) {
         return {check, {}};
+    }
+    if (sizeNow != static_cast<std::int64_t>(pages.size()) * kPageSize) {
+        return {SourceCheck::WrongSize, {}};
     }
     QByteArray parity = pages.front();
     for (std::size_t p = 1; p < pages.size(); ++p) {

@@ -129,10 +129,9 @@ void TFirmwareUpdate::Btn_ZapsatProgramClick() {
     control_.ApplySendingMode();
     after_ = After::Writing;
     QueueIdentification(target);
-    // A run on a clean line has no mismatch to tell it by: the operator hears of the log at the start, once.
+    // A run on a clean line has no mismatch to tell it by: the operator hears of the log at the start.
     if (!logged) {
-        run_->logFailureTold = true;
-        window_.ShowMessage(BoxKind::Plain, update_texts::kLogFileFailed);
+        TellLogFailureOnce();
     }
 }
 
@@ -185,7 +184,14 @@ void TFirmwareUpdate::OnReadBack(const MemoryTelegramView& reply) {
     const QString position = QString::asprintf("%.4d/%.1d", run_->page, run_->subPage);
     const bool logged = window_.Log(update_texts::kLogWriteError + position);
     SendNextSubPage();
-    if (!logged && !std::exchange(run_->logFailureTold, true)) {
+    if (!logged) {
+        TellLogFailureOnce();
+    }
+}
+
+// Callers settle what they await first: the box's event loop carries the replies that come meanwhile.
+void TFirmwareUpdate::TellLogFailureOnce() {
+    if (!std::exchange(run_->logFailureTold, true)) {
         window_.ShowMessage(BoxKind::Plain, update_texts::kLogFileFailed);
     }
 }

@@ -106,6 +106,7 @@ private:
     void SendNextSubPage();
     void OnConfirmation(const MemoryTelegramView& reply);
     void OnReadBack(const MemoryTelegramView& reply);
+    void TellLogFailureOnce();
     void AdvanceAfter(std::uint32_t confirmedAddress);
     void CompleteRun();
     void ReleaseModemChoice();
