@@ -317,9 +317,12 @@ std::optional<std::uint32_t> SimulatedHayesModem::MsUntilDue() {
         return std::nullopt;
     }
     if (state_ == State::Dialling) {
+        if (config_.dialOutcome == DialOutcome::Silence) {
+            return std::nullopt;
+        }
+        // An outcome that fell due since the catch-up above is due now: without a wake it would never come.
         const MsTime now = Clock().Now();
-        const bool outcomeAhead = config_.dialOutcome != DialOutcome::Silence && !MsReached(now, dialDueAt_);
-        return outcomeAhead ? std::optional(MsElapsed(now, dialDueAt_)) : std::nullopt;
+        return MsReached(now, dialDueAt_) ? 0u : MsElapsed(now, dialDueAt_);
     }
     if (state_ != State::Data) {
         return std::nullopt;

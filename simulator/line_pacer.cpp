@@ -49,9 +49,10 @@ std::vector<std::uint8_t> LinePacer::Take(std::size_t maxSize) {
 }
 
 std::optional<std::uint32_t> LinePacer::MsUntilNextThrough() const {
-    const std::int64_t now = NowNs();
-    const auto next = std::ranges::find_if(bytes_, [now](const Byte& byte) { return byte.dueNs > now; });
-    return next == bytes_.end() ? std::nullopt : MsUntil(next->dueNs);
+    if (bytes_.empty()) {
+        return std::nullopt;
+    }
+    return MsUntil(bytes_.front().dueNs).value_or(0);
 }
 
 std::optional<std::uint32_t> LinePacer::MsUntilAllThrough() const {

@@ -36,9 +36,11 @@ public:
     std::vector<std::uint8_t> Take(std::size_t maxSize);
     // Bytes pushed and not yet taken, through or not.
     std::size_t Queued() const { return bytes_.size(); }
-    // Milliseconds on the clock until the next byte, or the last one pushed, is through; nothing when every
-    // byte pushed is through.
+    // Milliseconds on the clock until the next byte not yet taken is through: 0 when it is through already
+    // (it came through after its taker last looked, and a wake for it must not be lost), nothing when no
+    // byte waits.
     std::optional<std::uint32_t> MsUntilNextThrough() const;
+    // Milliseconds until the last byte pushed is through; nothing when every byte pushed is through.
     std::optional<std::uint32_t> MsUntilAllThrough() const;
     // Drops every byte not yet taken; the line is free again.
     void Clear();
