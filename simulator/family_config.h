@@ -65,8 +65,22 @@ std::vector<std::uint8_t> AtCommandRecord(std::string_view command);
 
 // What a command gets back from the modem.
 enum class ModemReply { Ok, Error, Silence };
-// How a dial attempt ends.
-enum class DialOutcome { Connect, Busy, NoCarrier, Error, Silence };
+// How a dial attempt ends: connected, one of the final result codes after the delay, ERROR at once, or
+// nothing at all.
+enum class DialOutcome { Connect, Busy, NoCarrier, NoDialtone, NoAnswer, Error, Silence };
+
+// How the modem words and frames its result codes. Models and their settings differ here, and the tool must
+// read every one of them.
+struct ResultCodeStyle {
+    // "CONNECT" alone, without the speed, as a modem set to the basic result codes reports a connection.
+    bool bareConnect = false;
+    bool crOnly = false; // CR, the code, CR: no LF
+    bool lowerCase = false;
+    // When not 0, each result code comes in two pieces this many ms apart. The first ends after the code's
+    // first word (before its closing line end when it has but one), so it reads as a whole code on its
+    // own: "CONNECT" of "CONNECT 9600", "NO" of "NO CARRIER".
+    std::uint32_t splitGapMs = 0;
+};
 
 struct HayesModemConfig {
     bool powered = true;
@@ -79,6 +93,11 @@ struct HayesModemConfig {
     std::uint32_t connectDelayMs = 2000;
     // Reported after CONNECT; paced at line rate, data crosses the telephone line at it.
     std::uint32_t connectSpeed = 9600;
+    ResultCodeStyle resultStyle;
+    // The carrier drops by itself (NO CARRIER, CD off) this long after CONNECT, or once this many data
+    // bytes have crossed the telephone line, both ways together; 0: never.
+    std::uint32_t dropCarrierAfterMs = 0;
+    std::uint64_t dropCarrierAfterBytes = 0;
 };
 
 enum class PromptKind { Memory, Parameter };
@@ -94,6 +113,10 @@ struct FamilyConfig {
     // The rate and framing the devices' serial interface runs at (8N1); a port set otherwise hears nothing
     // intelligible from them, nor they from it. Only a direct link is affected: a modem adapts to the PC.
     std::uint32_t lineBaud = 4800;
+    // The direct line's interface passes the tool's bytes on to the devices only while DTR is up, as an
+    // interface that takes DTR for its transmitter enable does: what the tool sends with DTR down is lost.
+    // Behind a modem it plays no part.
+    bool dtrKeyed = false;
     ControllerConfig controller;
     std::array<ExpanderConfig, kExpanderPositions> expanders = DefaultExpanders();
     ModemLinkUnitConfig modemLink;

@@ -21,6 +21,20 @@ std::string Normalised(std::string_view line) {
     return command;
 }
 
+// The result code that ends a dial attempt which neither connected nor was refused at once.
+std::string_view FailedDialResult(DialOutcome outcome) {
+    switch (outcome) {
+    case DialOutcome::Busy:
+        return "BUSY";
+    case DialOutcome::NoDialtone:
+        return "NO DIALTONE";
+    case DialOutcome::NoAnswer:
+        return "NO ANSWER";
+    default:
+        return "NO CARRIER";
+    }
+}
+
 } // namespace
 
 SimulatedHayesModem::SimulatedHayesModem(std::shared_ptr<SimulatedDeviceFamily> family, LinePacing pacing)
@@ -30,10 +44,13 @@ SimulatedHayesModem::SimulatedHayesModem(std::shared_ptr<SimulatedDeviceFamily> 
     lineToPc_.SetBaud(config_.connectSpeed);
 }
 
-// Everything that fell due since the modem was last looked at: a dial outcome, bytes through the line.
+// Everything that fell due since the modem was last looked at: a dial outcome, the carrier's end, bytes
+// through the line, the rest of a result code.
 void SimulatedHayesModem::CatchUp() {
     UpdateDial();
+    DropCarrierWhenDue();
     CarryData();
+    ReleaseDuePieces();
 }
 
 void SimulatedHayesModem::Receive(std::span<const std::uint8_t> bytes) {
@@ -65,7 +82,7 @@ void SimulatedHayesModem::ReceiveCommandBytes(std::span<const std::uint8_t> byte
             continue;
         }
         if (config_.echo) {
-            toPc_.push_back(byte);
+            ToPc(std::string_view(reinterpret_cast<const char*>(&byte), 1));
         }
         if (byte != kCr) {
             Collect(static_cast<char>(byte));
@@ -104,14 +121,41 @@ void SimulatedHayesModem::ReceiveDataBytes(std::span<const std::uint8_t> bytes) 
 }
 
 void SimulatedHayesModem::DeliverToFamily(std::span<const std::uint8_t> bytes) {
+    const std::size_t crossing = BytesBeforeDrop(bytes.size());
     const std::size_t before = family_->ReceivedTelegrams().size();
-    family_->Receive(bytes);
+    family_->Receive(bytes.first(crossing));
     const std::size_t crossed = family_->ReceivedTelegrams().size() - before;
     for (std::size_t i = 0; i < crossed; ++i) {
         if (family_->Faults().Happens(Fault::DropCarrier)) {
             HangUp();
             return;
         }
+    }
+    Carried(crossing);
+}
+
+// How many of the data bytes wanted across the telephone line get there before the configured byte count
+// ends the call.
+std::size_t SimulatedHayesModem::BytesBeforeDrop(std::size_t wanted) const {
+    if (config_.dropCarrierAfterBytes == 0) {
+        return wanted;
+    }
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(wanted, config_.dropCarrierAfterBytes - bytesCarried_));
+}
+
+void SimulatedHayesModem::Carried(std::size_t count) {
+    bytesCarried_ += count;
+    if (config_.dropCarrierAfterBytes != 0 && bytesCarried_ >= config_.dropCarrierAfterBytes) {
+        HangUp();
+    }
+}
+
+// Whatever was still on the telephone line goes with the carrier.
+void SimulatedHayesModem::DropCarrierWhenDue() {
+    if (state_ == State::Data && config_.dropCarrierAfterMs != 0 &&
+        MsElapsed(connectedAt_, Clock().Now()) >= config_.dropCarrierAfterMs) {
+        HangUp();
     }
 }
 
@@ -181,11 +225,14 @@ void SimulatedHayesModem::UpdateDial() {
         family_->DiscardOutput();
         family_->LinkEstablished();
         state_ = State::Data;
-        ResultCode("CONNECT " + std::to_string(config_.connectSpeed));
+        connectedAt_ = dialDueAt_;
+        bytesCarried_ = 0;
+        ResultCode(config_.resultStyle.bareConnect ? "CONNECT"
+                                                   : "CONNECT " + std::to_string(config_.connectSpeed));
         return;
     }
     state_ = State::Command;
-    ResultCode(config_.dialOutcome == DialOutcome::Busy ? "BUSY" : "NO CARRIER");
+    ResultCode(FailedDialResult(config_.dialOutcome));
 }
 
 void SimulatedHayesModem::Answer(ModemReply reply) {
@@ -202,9 +249,39 @@ void SimulatedHayesModem::Answer(ModemReply reply) {
 }
 
 void SimulatedHayesModem::ResultCode(std::string_view code) {
-    toPc_.insert(toPc_.end(), {kCr, kLf});
-    toPc_.insert(toPc_.end(), code.begin(), code.end());
-    toPc_.insert(toPc_.end(), {kCr, kLf});
+    const ResultCodeStyle& style = config_.resultStyle;
+    const std::string lineEnd = style.crOnly ? std::string{kCr} : std::string{kCr, kLf};
+    std::string text(code);
+    if (style.lowerCase) {
+        std::ranges::transform(text, text.begin(), [](char c) {
+            return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        });
+    }
+    const std::string framed = lineEnd + text + lineEnd;
+    if (style.splitGapMs == 0) {
+        ToPc(framed);
+        return;
+    }
+    const std::size_t firstPieceEnd = lineEnd.size() + std::min(text.find(' '), text.size());
+    ToPc(std::string_view(framed).substr(0, firstPieceEnd));
+    held_.push_back({framed.substr(firstPieceEnd), Clock().Now() + style.splitGapMs});
+}
+
+// Nothing overtakes a piece still held back.
+void SimulatedHayesModem::ToPc(std::string_view bytes) {
+    if (held_.empty()) {
+        toPc_.insert(toPc_.end(), bytes.begin(), bytes.end());
+    } else {
+        held_.back().bytes += bytes;
+    }
+}
+
+void SimulatedHayesModem::ReleaseDuePieces() {
+    const MsTime now = Clock().Now();
+    while (!held_.empty() && MsReached(now, held_.front().dueAt)) {
+        toPc_.insert(toPc_.end(), held_.front().bytes.begin(), held_.front().bytes.end());
+        held_.pop_front();
+    }
 }
 
 void SimulatedHayesModem::HangUp() {
@@ -243,6 +320,7 @@ void SimulatedHayesModem::SetPowered(bool on) {
         }
         state_ = State::Command;
         toPc_.clear();
+        held_.clear();
         lineBuffer_.clear();
         lineToFamily_.Clear();
         lineToPc_.Clear();
@@ -281,12 +359,13 @@ std::int64_t SimulatedHayesModem::Available() {
         family_->DiscardOutput();
         return static_cast<std::int64_t>(toPc_.size());
     }
-    return static_cast<std::int64_t>(toPc_.size()) + DataAvailable();
+    return static_cast<std::int64_t>(toPc_.size()) + (held_.empty() ? DataAvailable() : 0);
 }
 
 std::int64_t SimulatedHayesModem::DataAvailable() {
-    return pacing_ == LinePacing::LineRate ? static_cast<std::int64_t>(lineToPc_.Ready())
-                                           : family_->Available();
+    const std::int64_t ready =
+        pacing_ == LinePacing::LineRate ? static_cast<std::int64_t>(lineToPc_.Ready()) : family_->Available();
+    return static_cast<std::int64_t>(BytesBeforeDrop(static_cast<std::size_t>(ready)));
 }
 
 std::int64_t SimulatedHayesModem::Read(std::uint8_t* into, std::int64_t maxSize) {
@@ -302,13 +381,18 @@ std::int64_t SimulatedHayesModem::Read(std::uint8_t* into, std::int64_t maxSize)
     return copied;
 }
 
+// Called for no more than DataAvailable offered.
 std::int64_t SimulatedHayesModem::ReadData(std::uint8_t* into, std::int64_t maxSize) {
+    std::int64_t got = 0;
     if (pacing_ != LinePacing::LineRate) {
-        return family_->Read(into, maxSize);
+        got = family_->Read(into, maxSize);
+    } else {
+        const std::vector<std::uint8_t> taken = lineToPc_.Take(static_cast<std::size_t>(maxSize));
+        std::ranges::copy(taken, into);
+        got = static_cast<std::int64_t>(taken.size());
     }
-    const std::vector<std::uint8_t> taken = lineToPc_.Take(static_cast<std::size_t>(maxSize));
-    std::ranges::copy(taken, into);
-    return static_cast<std::int64_t>(taken.size());
+    Carried(static_cast<std::size_t>(got));
+    return got;
 }
 
 std::optional<std::uint32_t> SimulatedHayesModem::MsUntilDue() {
@@ -316,22 +400,28 @@ std::optional<std::uint32_t> SimulatedHayesModem::MsUntilDue() {
     if (!powered_) {
         return std::nullopt;
     }
-    if (state_ == State::Dialling) {
-        if (config_.dialOutcome == DialOutcome::Silence) {
-            return std::nullopt;
+    const MsTime now = Clock().Now();
+    // Whatever fell due since the catch-up above is due now: without a wake it would never come.
+    const auto until = [now](MsTime dueAt) { return MsReached(now, dueAt) ? 0u : MsElapsed(now, dueAt); };
+    std::optional<std::uint32_t> due;
+    const auto consider = [&due](std::optional<std::uint32_t> ms) {
+        if (ms) {
+            due = std::min(due.value_or(*ms), *ms);
         }
-        // An outcome that fell due since the catch-up above is due now: without a wake it would never come.
-        const MsTime now = Clock().Now();
-        return MsReached(now, dialDueAt_) ? 0u : MsElapsed(now, dialDueAt_);
+    };
+    if (!held_.empty()) {
+        consider(until(held_.front().dueAt));
     }
-    if (state_ != State::Data) {
-        return std::nullopt;
+    if (state_ == State::Dialling && config_.dialOutcome != DialOutcome::Silence) {
+        consider(until(dialDueAt_));
     }
-    std::optional<std::uint32_t> due = family_->MsUntilDue();
-    for (const std::optional<std::uint32_t> crossing :
-         {lineToFamily_.MsUntilNextThrough(), lineToPc_.MsUntilNextThrough()}) {
-        if (crossing) {
-            due = std::min(due.value_or(*crossing), *crossing);
+    if (state_ == State::Data) {
+        consider(family_->MsUntilDue());
+        consider(lineToFamily_.MsUntilNextThrough());
+        consider(lineToPc_.MsUntilNextThrough());
+        if (config_.dropCarrierAfterMs != 0) {
+            consider(config_.dropCarrierAfterMs -
+                     std::min(MsElapsed(connectedAt_, now), config_.dropCarrierAfterMs));
         }
     }
     return due;

@@ -14,13 +14,15 @@
 // The PC's Hayes modem, the telephone line and the device's modem, as the PC's port sees them. In command
 // mode it echoes what it is sent and answers each command line (from "AT" to CR) with a result code
 // framed by CR LF; anything before an "AT" is not for it, and LF characters are ignored. A dial command
-// ends, after the configured delay, with "CONNECT <speed>" and data mode, or with BUSY, NO CARRIER, ERROR or
-// nothing, as configured. In data mode bytes pass both ways between the PC and the device family; paced at
-// line rate they cross the telephone line at the connect speed, 10 bits a byte, so a slow connection is as
-// slow as a real one, while the echo and result codes reach the PC at once, at its port's rate. DSR and
-// CTS are on while it is powered, CD while connected, RING while the test rings it. When DTR drops during a
-// call the modem hangs up (the &D2 behaviour the tool relies on) and reports NO CARRIER; commands are
-// answered whatever DTR is, since the tool resets the modem before it raises DTR.
+// ends, after the configured delay, with "CONNECT <speed>" and data mode, or with BUSY, NO CARRIER,
+// NO DIALTONE, NO ANSWER, ERROR or nothing, as configured. How result codes are worded and framed, and
+// whether they come in two pieces, is configured too (ResultCodeStyle). In data mode bytes pass both ways
+// between the PC and the device family; paced at line rate they cross the telephone line at the connect
+// speed, 10 bits a byte, so a slow connection is as slow as a real one, while the echo and result codes
+// reach the PC at once, at its port's rate. DSR and CTS are on while it is powered, CD while connected, RING
+// while the test rings it. When DTR drops during a call the modem hangs up (the &D2 behaviour the tool
+// relies on) and reports NO CARRIER, as it does when the carrier goes by itself after the configured time or
+// data; commands are answered whatever DTR is, since the tool resets the modem before it raises DTR.
 class SimulatedHayesModem final : public SimulatedLine {
 public:
     enum class State { Command, Dialling, Data };
@@ -63,19 +65,31 @@ public:
     const SimulatedDeviceFamily& Family() const { return *family_; }
 
 private:
+    // Output the PC cannot read yet: the rest of a result code that comes in two pieces, and whatever
+    // followed it.
+    struct HeldPiece {
+        std::string bytes;
+        MsTime dueAt;
+    };
+
     void CatchUp();
     void UpdateDial();
+    void DropCarrierWhenDue();
     void CarryData();
+    void ReleaseDuePieces();
     void ReceiveCommandBytes(std::span<const std::uint8_t> bytes);
     void Collect(char c);
     void ReceiveDataBytes(std::span<const std::uint8_t> bytes);
     void DeliverToFamily(std::span<const std::uint8_t> bytes);
+    std::size_t BytesBeforeDrop(std::size_t wanted) const;
+    void Carried(std::size_t count);
     std::int64_t DataAvailable();
     std::int64_t ReadData(std::uint8_t* into, std::int64_t maxSize);
     void Execute(const std::string& line);
     void Dial(std::string_view rest);
     void Answer(ModemReply reply);
     void ResultCode(std::string_view code);
+    void ToPc(std::string_view bytes);
     void HangUp();
 
     std::shared_ptr<SimulatedDeviceFamily> family_;
@@ -91,7 +105,10 @@ private:
     bool ringing_ = false;
     std::string lineBuffer_;
     std::deque<std::uint8_t> toPc_; // echo and result codes, ahead of any data
+    std::deque<HeldPiece> held_;    // behind toPc_, and ahead of any data
     MsTime dialDueAt_ = 0;
+    MsTime connectedAt_ = 0;
+    std::uint64_t bytesCarried_ = 0; // data bytes across the telephone line since CONNECT, both ways
     std::vector<std::string> commandLines_;
     std::string dialledNumber_;
     bool pulseDialling_ = false;

@@ -60,6 +60,10 @@ void SimulatedDeviceFamily::ApplyPortSettings(const PortLineSettings& settings) 
 
 void SimulatedDeviceFamily::Receive(std::span<const std::uint8_t> bytes) {
     SendDuePrompts();
+    if (config_.dtrKeyed && !dtr_ && !behindModemLink_) {
+        bytesLostWithoutDtr_ += bytes.size();
+        return;
+    }
     // At the wrong rate or framing a receiver sees only framing errors.
     if (!lineSettingsMatch_) {
         return;

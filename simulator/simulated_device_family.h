@@ -21,7 +21,8 @@
 // configured faults act on the requests and replies crossing the bus.
 //
 // As a SimulatedLine the family stands on a direct link: its serial interface has no control lines, and it
-// understands only a port set to its line rate and 8N1.
+// understands only a port set to its line rate and 8N1. A line keyed by DTR (FamilyConfig::dtrKeyed) hears
+// the tool only while its DTR is up.
 class SimulatedDeviceFamily final : public SimulatedLine {
 public:
     // Throws std::invalid_argument for a configuration the devices cannot hold. The clock must outlive
@@ -35,7 +36,7 @@ public:
     std::int64_t Available() override;
     std::int64_t Read(std::uint8_t* into, std::int64_t maxSize) override;
     std::optional<std::uint32_t> MsUntilDue() override;
-    void SetDtr(bool) override {}
+    void SetDtr(bool on) override { dtr_ = on; }
     void SetRts(bool) override {}
     TLineStatus Lines() override { return 0; }
 
@@ -69,6 +70,8 @@ public:
     bool LineSettingsMatch() const { return lineSettingsMatch_; }
     // Bytes given up by the devices' receiver as garbage or damaged telegrams.
     std::uint64_t DiscardedBytes() const { return assembler_.DiscardedBytes(); }
+    // Bytes from the tool that a line keyed by DTR did not pass on, DTR being down.
+    std::uint64_t BytesLostWithoutDtr() const { return bytesLostWithoutDtr_; }
 
 private:
     // One piece of output. A piece that ends a chunk is read by itself.
@@ -98,4 +101,6 @@ private:
     MsTime nextPromptAt_;
     std::uint64_t promptsSent_ = 0;
     bool lineSettingsMatch_ = true;
+    bool dtr_ = false;
+    std::uint64_t bytesLostWithoutDtr_ = 0;
 };

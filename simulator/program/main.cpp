@@ -93,10 +93,10 @@ int main(int argc, char* argv[]) {
     }
     const ProgramOptions& options = std::get<ProgramOptions>(parsed);
     try {
-        auto family = std::make_shared<SimulatedDeviceFamily>(options.family);
+        auto family = std::make_shared<SimulatedDeviceFamily>(options.simulator.family);
         std::shared_ptr<SimulatedHayesModem> modem;
         std::shared_ptr<SimulatedLine> line = family;
-        if (options.withModem) {
+        if (options.simulator.withModem) {
             modem = std::make_shared<SimulatedHayesModem>(family, LinePacing::LineRate);
             line = modem;
         }
@@ -104,7 +104,7 @@ int main(int argc, char* argv[]) {
         SimulatorPortBackend port(line, LinePacing::LineRate);
         port.Open();
         PortLineSettings settings;
-        settings.baudRate = options.baud;
+        settings.baudRate = options.simulator.family.lineBaud;
         // A pseudo-terminal carries no control lines: the client's DTR counts as raised for good.
         settings.dtrOnOpen = true;
         settings.outQueueSize = kPortQueueBytes;

@@ -1,19 +1,16 @@
 #pragma once
 
-#include "simulator/family_config.h"
-#include "simulator/hayes_modem.h"
+#include "simulator/simulator_options.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
 #include <variant>
 
-// What the kdt350-simulator command line asks for.
+// What the kdt350-simulator command line asks for: the simulated line, served on a pseudo-terminal at the
+// devices' line rate, and the form of the closing report.
 struct ProgramOptions {
-    FamilyConfig family;
-    bool withModem = false;
-    std::uint32_t baud = 4800;
+    SimulatorOptions simulator;
     bool json = false;
 };
 

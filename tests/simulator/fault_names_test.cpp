@@ -30,7 +30,7 @@ TEST(FaultNames, EveryFaultRoundTripsByNameAndTheProgramSwitchesOnThatFaultAlone
         const auto parsed = Parse({"--fault", QString::fromStdString(name + "=every:2")});
         ASSERT_TRUE(std::holds_alternative<ProgramOptions>(parsed))
             << std::get<ProgramOptionsError>(parsed).text.toStdString();
-        const FaultConfig& faults = std::get<ProgramOptions>(parsed).family.faults;
+        const FaultConfig& faults = std::get<ProgramOptions>(parsed).simulator.family.faults;
         for (const Fault other : kEveryFault) {
             EXPECT_EQ(faults.Rule(other).everyNth, other == fault ? 2u : 0u) << FaultName(other);
         }

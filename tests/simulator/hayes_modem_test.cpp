@@ -65,35 +65,162 @@ TEST_F(SimulatedHayesModemTest, AnswersCommandsAsConfigured) {
     EXPECT_EQ(Command("ATM0L0"), "ATM0L0\r\r\nERROR\r\n");
 }
 
-TEST_F(SimulatedHayesModemTest, EndsADialAttemptAsConfiguredAfterTheDelay) {
-    struct Case {
+// Every way a dial ends, in every framing and case a modem may be set to; the command before the dial is
+// answered in the same style.
+TEST_F(SimulatedHayesModemTest, EndsADialAttemptAsConfiguredAfterTheDelayInTheConfiguredStyle) {
+    struct Outcome {
         DialOutcome outcome;
-        std::string resultAtOnce;
-        std::string resultLater;
-        bool connected;
+        std::string upper; // the result code, later or at once
+        std::string lower;
+        bool atOnce;
     };
-    const Case cases[] = {
-        {DialOutcome::Connect, "", "\r\nCONNECT 9600\r\n", true},
-        {DialOutcome::Busy, "", "\r\nBUSY\r\n", false},
-        {DialOutcome::NoCarrier, "", "\r\nNO CARRIER\r\n", false},
-        {DialOutcome::Error, "\r\nERROR\r\n", "", false},
+    const Outcome outcomes[] = {
+        {DialOutcome::Connect, "CONNECT 9600", "connect 9600", false},
+        {DialOutcome::Busy, "BUSY", "busy", false},
+        {DialOutcome::NoCarrier, "NO CARRIER", "no carrier", false},
+        {DialOutcome::NoDialtone, "NO DIALTONE", "no dialtone", false},
+        {DialOutcome::NoAnswer, "NO ANSWER", "no answer", false},
+        {DialOutcome::Error, "ERROR", "error", true},
         {DialOutcome::Silence, "", "", false},
     };
-    for (const Case& c : cases) {
-        HayesModemConfig config;
-        config.dialOutcome = c.outcome;
-        Start(config);
-        modem_->SetDtr(true);
-        EXPECT_EQ(Command("ATDP0601234567"), "ATDP0601234567\r" + c.resultAtOnce);
-        clock_.Advance(kDelayMs - 1);
-        EXPECT_EQ(tool_->ReadText(), "");
-        clock_.Advance(1);
-        EXPECT_EQ(tool_->ReadText(), c.resultLater);
-        EXPECT_EQ((modem_->Lines() & lsCD) != 0, c.connected);
-        EXPECT_EQ(modem_->CurrentState() == SimulatedHayesModem::State::Data, c.connected);
+    struct Style {
+        const char* name;
+        bool crOnly;
+        bool lowerCase;
+    };
+    const Style styles[] = {
+        {"CR LF", false, false}, {"lower case", false, true}, {"CR only", true, false}, {"both", true, true}};
+    for (const Style& style : styles) {
+        for (const Outcome& o : outcomes) {
+            SCOPED_TRACE(style.name + (" " + o.upper));
+            HayesModemConfig config;
+            config.dialOutcome = o.outcome;
+            config.resultStyle.crOnly = style.crOnly;
+            config.resultStyle.lowerCase = style.lowerCase;
+            Start(config);
+            const std::string end = style.crOnly ? "\r" : "\r\n";
+            const std::string code = o.upper.empty() ? "" : end + (style.lowerCase ? o.lower : o.upper) + end;
+            modem_->SetDtr(true);
+            EXPECT_EQ(Command("ATM0L0"), "ATM0L0\r" + end + (style.lowerCase ? "ok" : "OK") + end);
+
+            EXPECT_EQ(Command("ATDP0601234567"), "ATDP0601234567\r" + (o.atOnce ? code : ""));
+            clock_.Advance(kDelayMs - 1);
+            EXPECT_EQ(tool_->ReadText(), "");
+            clock_.Advance(1);
+            EXPECT_EQ(tool_->ReadText(), o.atOnce ? "" : code);
+            const bool connected = o.outcome == DialOutcome::Connect;
+            EXPECT_EQ((modem_->Lines() & lsCD) != 0, connected);
+            EXPECT_EQ(modem_->CurrentState() == SimulatedHayesModem::State::Data, connected);
+        }
     }
     EXPECT_EQ(modem_->DialledNumber(), "0601234567");
     EXPECT_TRUE(modem_->PulseDialling());
+}
+
+TEST_F(SimulatedHayesModemTest, ABareConnectLeavesOutTheSpeedAndConnectsAllTheSame) {
+    HayesModemConfig config;
+    config.resultStyle.bareConnect = true;
+    Start(config);
+    modem_->SetDtr(true);
+    Command("ATDT123");
+    clock_.Advance(kDelayMs);
+    EXPECT_EQ(tool_->ReadText(), "\r\nCONNECT\r\n");
+    EXPECT_EQ(tool_->Exchange(IdentificationRead()).size(), 1u);
+}
+
+// The first piece reads as a whole result code of its own, so a reader that takes it for the answer is
+// wrong; what follows it, the data after CONNECT among it, waits behind the second piece.
+TEST_F(SimulatedHayesModemTest, SplitResultCodesComeInTwoPiecesAndNothingOvertakesTheSecond) {
+    constexpr std::uint32_t kGapMs = 40;
+    struct Case {
+        DialOutcome outcome;
+        std::string firstPiece;
+        std::string secondPiece;
+    };
+    const Case cases[] = {
+        {DialOutcome::Connect, "\r\nCONNECT", " 9600\r\n"},
+        {DialOutcome::NoCarrier, "\r\nNO", " CARRIER\r\n"},
+        {DialOutcome::Busy, "\r\nBUSY", "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.secondPiece);
+        HayesModemConfig config;
+        config.dialOutcome = c.outcome;
+        config.resultStyle.splitGapMs = kGapMs;
+        Start(config);
+        modem_->SetDtr(true);
+        tool_->SendText("ATDT1\r");
+        EXPECT_EQ(tool_->ReadText(), "ATDT1\r");
+        clock_.Advance(kDelayMs);
+        EXPECT_EQ(tool_->ReadText(), c.firstPiece);
+        EXPECT_EQ(modem_->MsUntilDue(), kGapMs) << "the port is woken for the second piece";
+
+        const bool connected = c.outcome == DialOutcome::Connect;
+        if (connected) {
+            tool_->Send(IdentificationRead());
+        }
+        clock_.Advance(kGapMs - 1);
+        EXPECT_EQ(tool_->ReadText(), "");
+        clock_.Advance(1);
+        const std::vector<std::uint8_t> rest = tool_->ReadAll();
+        EXPECT_EQ(std::string(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(c.secondPiece.size())),
+                  c.secondPiece);
+        EXPECT_EQ(rest.size(), c.secondPiece.size() + (connected ? 76u : 0u)) << "the reply follows it";
+    }
+}
+
+TEST_F(SimulatedHayesModemTest, TheCarrierDropsByItselfAtTheConfiguredTimeAfterConnect) {
+    constexpr std::uint32_t kCallMs = 1000;
+    HayesModemConfig config;
+    config.dropCarrierAfterMs = kCallMs;
+    Start(config);
+    Connect();
+    EXPECT_EQ(modem_->MsUntilDue(), kCallMs) << "the port is woken for the drop";
+    clock_.Advance(kCallMs - 1);
+    EXPECT_EQ(tool_->Exchange(IdentificationRead()).size(), 1u);
+    EXPECT_EQ(modem_->Lines() & lsCD, lsCD);
+    clock_.Advance(1);
+    EXPECT_EQ(tool_->ReadText(), "\r\nNO CARRIER\r\n");
+    EXPECT_EQ(modem_->Lines() & lsCD, 0);
+    EXPECT_EQ(modem_->HangUps(), 1u);
+
+    Connect();
+    clock_.Advance(kCallMs);
+    EXPECT_EQ(tool_->ReadText(), "\r\nNO CARRIER\r\n") << "every call lasts as long";
+}
+
+// The 12 request bytes and the 76 reply bytes count together; the carrier goes with the last byte allowed,
+// and nothing after it crosses.
+TEST_F(SimulatedHayesModemTest, TheCarrierDropsByItselfOnceTheConfiguredDataHasCrossed) {
+    struct Case {
+        std::uint64_t bytes;
+        LinePacing pacing;
+        bool requestHeard;
+        std::size_t replyBytes;
+    };
+    const Case cases[] = {
+        {6, LinePacing::Instant, false, 0},  {12, LinePacing::Instant, true, 0},
+        {42, LinePacing::Instant, true, 30}, {42, LinePacing::LineRate, true, 30},
+        {88, LinePacing::Instant, true, 76},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        HayesModemConfig config;
+        config.dropCarrierAfterBytes = c.bytes;
+        Start(config, c.pacing);
+        Connect();
+        tool_->Send(IdentificationRead());
+        const std::string noCarrier = "\r\nNO CARRIER\r\n";
+        std::string read = tool_->ReadText();
+        for (int ms = 0; ms < 1000 && !read.ends_with(noCarrier); ++ms) {
+            clock_.Advance(1);
+            read += tool_->ReadText();
+        }
+        EXPECT_EQ(family_->ReceivedTelegrams().size(), c.requestHeard ? 1u : 0u);
+        EXPECT_EQ(read.size(), c.replyBytes + noCarrier.size());
+        EXPECT_TRUE(read.ends_with(noCarrier));
+        EXPECT_EQ(modem_->HangUps(), 1u);
+    }
 }
 
 TEST_F(SimulatedHayesModemTest, ShowsDsrAndCtsWhilePoweredCdWhileConnectedAndRingOnDemand) {

@@ -172,11 +172,13 @@ TEST(SimulatorPortBackend, EveryOpeningReachesTheSameModemAndClosingThePortHangs
 }
 
 // The tool's ports reach one family. A direct port last set to the dial dialogue's 115200 leaves the devices
-// deaf on the direct line, but not behind the modem: the far modem talks to them at their own rate.
+// deaf on the direct line, and closing it leaves a line keyed by DTR without DTR, but not behind the modem:
+// the far modem talks to them at their own rate, and no DTR of the tool's keys its line.
 TEST(SimulatorPortBackend, TheDevicesBehindTheModemHearItWhateverADirectPortWasSetTo) {
     ManualClock clock;
     FamilyConfig config;
     config.modem.connectDelayMs = 10;
+    config.dtrKeyed = true;
     auto family = std::make_shared<SimulatedDeviceFamily>(config, clock);
     auto direct = SimulatorPortFactory(family, false, LinePacing::Instant)("simulator");
     ASSERT_TRUE(direct->Open());
@@ -211,6 +213,46 @@ TEST(SimulatorPortBackend, TheDevicesBehindTheModemHearItWhateverADirectPortWasS
         send(BuildParameterTelegram(wire::kModemLinkAddress, wire::kPcParameterAddress, true, 3, 1, bypass))
             .empty());
     EXPECT_EQ(send(IdentificationRead()).size(), 76u);
+}
+
+// A line interface keyed by DTR puts on the wire only what leaves the port while DTR is up: a tool that never
+// raises DTR, or drops it before its telegram's last byte is through, loses bytes. At 4800 Bd the 12 request
+// bytes take 25 ms; the last one is through at 25 ms.
+TEST(SimulatorPortBackend, OnALineKeyedByDtrWhatIsSentWithDtrDownIsLost) {
+    struct Case {
+        const char* name;
+        bool keyed;
+        std::optional<std::uint32_t> dtrUpForMs; // nothing: DTR stays down
+        std::size_t telegramsHeard;
+        std::uint64_t bytesLost;
+    };
+    const Case cases[] = {
+        {"not keyed, DTR down", false, std::nullopt, 1, 0},
+        {"keyed, DTR down", true, std::nullopt, 0, 12},
+        {"keyed, DTR dropped once the last byte is through", true, 25, 1, 0},
+        {"keyed, DTR dropped a millisecond early", true, 24, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock;
+        FamilyConfig config;
+        config.dtrKeyed = c.keyed;
+        auto family = std::make_shared<SimulatedDeviceFamily>(config, clock);
+        SimulatorPortBackend port(family, LinePacing::LineRate);
+        ASSERT_TRUE(port.Open());
+        ASSERT_TRUE(port.ApplySettings(At(4800)));
+        port.SetDtr(c.dtrUpForMs.has_value());
+        const TelegramBytes request = OnWire(IdentificationRead());
+        ASSERT_EQ(port.Write(request.data(), static_cast<std::int64_t>(request.size())), 12);
+        if (c.dtrUpForMs) {
+            clock.Advance(*c.dtrUpForMs);
+            port.SetDtr(false);
+        }
+        clock.Advance(50);
+        EXPECT_EQ(port.OutputQueued(), 0);
+        EXPECT_EQ(family->ReceivedTelegrams().size(), c.telegramsHeard);
+        EXPECT_EQ(family->BytesLostWithoutDtr(), c.bytesLost);
+    }
 }
 
 TEST(SimulatorPortBackend, AReplyReachesTheDriversReceiveHandler) {
