@@ -43,25 +43,24 @@ bool IsModemSettingsAddress(std::uint16_t address) {
 
 } // namespace
 
-TDeviceAccess::TDeviceAccess(TKomunikace& engine, MainWindowInterface& window, ProgramControl& control,
-                             PasswordPrompt& prompt, QString iniFile, std::function<void()> hangUp)
-    : engine_(engine), window_(window), control_(control), prompt_(prompt), iniFile_(std::move(iniFile)),
+TDeviceAccess::TDeviceAccess(TKomunikace& engine, MainWindowInterface& window, PasswordPrompt& prompt,
+                             QString iniFile, std::function<void()> hangUp)
+    : engine_(engine), window_(window), prompt_(prompt), iniFile_(std::move(iniFile)),
       hangUp_(std::move(hangUp)) {}
 
 void TDeviceAccess::LinkConnected() {
     // A request of the last link would be answered on this one as nothing awaited, and hold the queue.
-    if (awaited_.Awaits()) {
-        engine_.AcknowledgeRequest(awaited_.request);
-        awaited_ = {};
-    }
+    engine_.RemoveRequestsOf(Requester::DeviceAccess);
+    awaited_ = {};
     bypassRequested_ = false;
     writeEnableRequested_ = false;
     writeDisableRequested_ = false;
     passwordFromDialog_ = false;
-    QueueLogin(QString(), true);
+    QueueLogin(QString());
     loginPending_ = true;
     status_ = kStatusOnConnect;
     attempts_ = 0;
+    refusedForGood_ = false;
 }
 
 void TDeviceAccess::HandleParameterReply(std::span<const std::uint8_t> telegram) {
@@ -103,48 +102,42 @@ void TDeviceAccess::Acknowledge() {
     awaited_ = {};
 }
 
-void TDeviceAccess::QueueLogin(const QString& password, bool first) {
+void TDeviceAccess::QueueLogin(const QString& password) {
     // Always all eight bytes, zero-padded: the data area still holds whatever the last telegram carried.
     const QByteArray bytes = UnicodeToCp1250(password).left(kPasswordBytes);
     for (int i = 0; i < kPasswordBytes; ++i) {
         engine_.SetDataByte(i + 1, i < bytes.size() ? static_cast<std::uint8_t>(bytes[i]) : 0);
     }
-    const ParameterEntry login = Entry(kLoginEntry);
-    if (first) {
-        engine_.QueueParameterTelegramFirst(wire::kPcParameterAddress, wire::kModemLinkAddress, true,
-                                            kAccessLogin, kLoginEntry);
-    } else {
-        engine_.QueueParameterTelegram(wire::kPcParameterAddress, wire::kModemLinkAddress, true, kAccessLogin,
-                                       kLoginEntry);
-    }
+    const TelegramBytes request =
+        engine_.QueueParameterTelegram(Requester::DeviceAccess, wire::kPcParameterAddress,
+                                       wire::kModemLinkAddress, true, kAccessLogin, kLoginEntry);
     awaited_ = {AwaitedReply::Kind::Confirmation,
                 wire::kModemLinkAddress,
                 0,
                 kAccessLogin,
-                login.address,
-                first ? engine_.Queue().front() : engine_.Queue().back()};
+                Entry(kLoginEntry).address,
+                request};
 }
 
-void TDeviceAccess::QueueStatusWrite(std::uint8_t status, bool first) {
+void TDeviceAccess::QueueStatusWrite(std::uint8_t status) {
     engine_.SetDataByte(1, status);
-    if (first) {
-        engine_.QueueParameterTelegramFirst(wire::kPcParameterAddress, wire::kModemLinkAddress, true,
-                                            kAccessDevice, kStatusEntry);
-    } else {
-        engine_.QueueParameterTelegram(wire::kPcParameterAddress, wire::kModemLinkAddress, true,
-                                       kAccessDevice, kStatusEntry);
-    }
+    const TelegramBytes request =
+        engine_.QueueParameterTelegram(Requester::DeviceAccess, wire::kPcParameterAddress,
+                                       wire::kModemLinkAddress, true, kAccessDevice, kStatusEntry);
     awaited_ = {AwaitedReply::Kind::CommandReply,
                 wire::kModemLinkAddress,
                 0,
                 kAccessDevice,
                 Entry(kStatusEntry).address,
-                first ? engine_.Queue().front() : engine_.Queue().back()};
+                request};
 }
 
 void TDeviceAccess::OnLoginReply(const ParameterTelegramView& reply) {
-    // Two data bytes are compared; a reply without them cannot say yes or no.
-    if (!loginPending_ || !awaited_.IsAnsweredBy(reply) || reply.data.size() < 2) {
+    // Two data bytes are compared; a reply without them cannot say yes or no. A login not yet transmitted
+    // cannot have been answered: what comes then is the late twin of the last refusal, and must not cost
+    // an attempt.
+    if (!loginPending_ || !awaited_.IsAnsweredBy(reply) || reply.data.size() < 2 ||
+        engine_.TelegramInFlight() != awaited_.request) {
         return;
     }
     Acknowledge();
@@ -158,13 +151,14 @@ void TDeviceAccess::OnLoginReply(const ParameterTelegramView& reply) {
         WriteIniValue(iniFile_, kIniSection, kIniPassword, TIniValueType::Text, EncryptSecret(password_));
     }
     bypassRequested_ = true;
-    QueueStatusWrite(kStatusAfterLogin, false);
+    QueueStatusWrite(kStatusAfterLogin);
     window_.SetStatusText(access_texts::kPasswordOk);
 }
 
 // The reply is settled before the dialog opens: inside it a repeated refusal finds nothing awaited.
 void TDeviceAccess::PasswordRefused() {
     if (attempts_ > 2) {
+        refusedForGood_ = true;
         hangUp_();
         return;
     }
@@ -179,7 +173,7 @@ void TDeviceAccess::PasswordRefused() {
     prompt_.ShowModal();
     password_ = prompt_.EnteredText();
     passwordFromDialog_ = true;
-    QueueLogin(password_, false);
+    QueueLogin(password_);
     ++attempts_;
 }
 
@@ -192,7 +186,7 @@ void TDeviceAccess::OnStatusReply(const ParameterTelegramView& reply) {
     if ((status_ & kBypassBit) != 0 && bypassRequested_) {
         window_.SetStatusText(access_texts::kBypassSet);
         bypassRequested_ = false;
-        control_.SetSendTimerEnabled(false);
+        engine_.BypassSet();
         acknowledgeNow = true;
     }
     if ((status_ & kWriteEnableBit) != 0 && writeEnableRequested_) {
@@ -228,7 +222,7 @@ void TDeviceAccess::OnPasswordChanged() {
 
 void TDeviceAccess::RequestWriteEnable() {
     writeEnableRequested_ = true;
-    QueueStatusWrite(status_ | kWriteEnableBit, true);
+    QueueStatusWrite(status_ | kWriteEnableBit);
 }
 
 void TDeviceAccess::CloseWriteAccess() {
@@ -236,5 +230,5 @@ void TDeviceAccess::CloseWriteAccess() {
         return;
     }
     writeDisableRequested_ = true;
-    QueueStatusWrite(static_cast<std::uint8_t>(status_ & ~kWriteEnableBit), false);
+    QueueStatusWrite(static_cast<std::uint8_t>(status_ & ~kWriteEnableBit));
 }

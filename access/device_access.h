@@ -2,7 +2,6 @@
 
 #include "access/password_prompt.h"
 #include "common/main_window_interface.h"
-#include "common/program_control.h"
 #include "protocol/awaited_reply.h"
 #include "protocol/komunikace.h"
 
@@ -25,11 +24,11 @@ public:
     // handler they are ignored, not acknowledged.
     using ModemSettingsReply = std::function<void(const ParameterTelegramView& reply)>;
 
-    TDeviceAccess(TKomunikace& engine, MainWindowInterface& window, ProgramControl& control,
-                  PasswordPrompt& prompt, QString iniFile, std::function<void()> hangUp);
+    TDeviceAccess(TKomunikace& engine, MainWindowInterface& window, PasswordPrompt& prompt, QString iniFile,
+                  std::function<void()> hangUp);
 
-    // "CONNECT": a new link starts with the login, at the head of the queue, carrying no password; what was
-    // left queued from an earlier link follows it.
+    // "CONNECT": a new link starts with the login, carrying no password; what was left queued from an
+    // earlier link follows it once bypass is set.
     void LinkConnected();
 
     // Every telegram from the modem-link unit, as the receive dispatch routes it.
@@ -40,8 +39,7 @@ public:
         writeAccessClosed_ = std::move(handler);
     }
 
-    // Asks the device for write enable ahead of everything queued, so it goes out before the writes it
-    // unlocks.
+    // Asks the device for write enable; the engine sends it ahead of the writes it unlocks.
     void RequestWriteEnable();
     // Withdraws write enable once nothing is queued any more: after the confirmation of the last write.
     void CloseWriteAccess();
@@ -50,6 +48,8 @@ public:
     std::uint8_t DeviceStatus() const { return status_; }
     bool LoginPending() const { return loginPending_; }
     int LoginAttempts() const { return attempts_; }
+    // The device refused every password it was offered, and the call was hung up for it.
+    bool RefusedForGood() const { return refusedForGood_; }
     const QString& DevicePassword() const { return password_; }
     const AwaitedReply& Awaited() const { return awaited_; }
 
@@ -61,13 +61,12 @@ private:
     void OnStatusReply(const ParameterTelegramView& reply);
     void OnPasswordChanged();
     void PasswordRefused();
-    void QueueLogin(const QString& password, bool first);
-    void QueueStatusWrite(std::uint8_t status, bool first);
+    void QueueLogin(const QString& password);
+    void QueueStatusWrite(std::uint8_t status);
     void Acknowledge();
 
     TKomunikace& engine_;
     MainWindowInterface& window_;
-    ProgramControl& control_;
     PasswordPrompt& prompt_;
     const QString iniFile_;
     const std::function<void()> hangUp_;
@@ -80,6 +79,7 @@ private:
     bool passwordFromDialog_ = false;
     bool loginPending_ = false;
     int attempts_ = 0;
+    bool refusedForGood_ = false;
     std::uint8_t status_ = 0;
     bool bypassRequested_ = false;
     bool writeEnableRequested_ = false;

@@ -7,7 +7,7 @@ TModemPath MakeModemPath(TKomunikace& engine, MainWindowInterface& window, Progr
     // The parts outlive their moves into the owner's members: the links between them hold plain pointers.
     path.link = std::make_unique<TModemLink>(engine, window, control, iniFile, modemTickMs);
     TModemLink* const link = path.link.get();
-    path.access = std::make_unique<TDeviceAccess>(engine, window, control, passwordPrompt, iniFile,
+    path.access = std::make_unique<TDeviceAccess>(engine, window, passwordPrompt, iniFile,
                                                   [link] { link->Btn_OdpojModemClick(); });
     TDeviceAccess* const access = path.access.get();
     path.settings = std::make_unique<TModemSettings>(
@@ -15,10 +15,11 @@ TModemPath MakeModemPath(TKomunikace& engine, MainWindowInterface& window, Progr
         TModemSettings::WriteAccess{[access] { access->RequestWriteEnable(); },
                                     [access] { access->CloseWriteAccess(); }});
     TModemSettings* const settings = path.settings.get();
-    link->SetLinkConnectedHandler([access, settings] {
+    link->AddLinkConnectedHandler([access, settings] {
         access->LinkConnected();
         settings->LinkConnected();
     });
+    link->AddLinkLostHandler([settings] { settings->LinkLost(); });
     access->SetModemSettingsHandler(
         [settings](const ParameterTelegramView& reply) { settings->HandleParameterReply(reply); });
     return path;

@@ -108,7 +108,6 @@ void TMainForm::FormCreate() {
     Tmr_SendTLG = std::make_unique<TThreadedTimer>(nullptr, clock_);
     Tmr_SendTLG->OnTimer = [this](TThreadedTimer*) { Tmr_SendTLGTimer(); };
     Tmr_SendTLG->SetInterval(kSendTimerIntervalMs);
-    Tmr_SendTLG->SetEnabled(true);
     Tmr_Modem = std::make_unique<TThreadedTimer>(nullptr, clock_);
     Tmr_Modem->OnTimer = [this](TThreadedTimer*) { Tmr_ModemTimer(); };
     Tmr_Modem->SetThreadPriority(tpNormal);
@@ -173,6 +172,12 @@ void TMainForm::FormCreate() {
 
 void TMainForm::CreateEngine() {
     engine_ = std::make_unique<TKomunikace>(clock_);
+    engine_->SetReplyPaced(replyPaced_);
+    engine_->SetSendTickSwitch([this](bool on) {
+        if (Tmr_SendTLG) {
+            Tmr_SendTLG->SetEnabled(on && !terminating_);
+        }
+    });
     engine_->Driver().SetBackendFactory(portBackends_ ? portBackends_
                                                       : ConfiguredPortBackends(IniFilePath()));
     engine_->Driver().OnPortLost = [this](TSerialPortDriver*) { PortLost(); };
@@ -207,6 +212,7 @@ void TMainForm::CreateEngine() {
     access_ = std::move(modemPath.access);
     settings_ = std::move(modemPath.settings);
     access_->SetWriteAccessClosedHandler([this] { settings_->WriteAccessClosed(); });
+    modem_->AddLinkLostHandler([this] { update_->ModemLinkLost(); });
     dispatch_->SetParameterReplyHandler([this](auto telegram) { access_->HandleParameterReply(telegram); });
 }
 
@@ -217,7 +223,7 @@ void TMainForm::Cmb_ComPortChange() {
         return;
     }
     if (ModemLinkInUse()) {
-        engine_->SetSendWindow(0, 65535);
+        engine_->OpenSendWindow();
         return;
     }
     engine_->ClosePort();
@@ -226,10 +232,12 @@ void TMainForm::Cmb_ComPortChange() {
         ReportPortFailure();
         return;
     }
-    dispatch_->SetDiscardFirstChunk();
-    engine_->SetSendWindow(0, 65535);
+    // A dial left DTR to the modem; a line interface keyed by DTR would never transmit again.
+    engine_->SetTransmitLineControl(true);
+    dispatch_->SetDiscardFirstChunk(true);
+    engine_->OpenSendWindow();
     engine_->FlushPort(true, true);
-    ReceiveTelegrams();
+    InstallTelegramReceiver();
     if (!portFailureStatus_.isEmpty() && StatusText() == portFailureStatus_) {
         SetStatusText(QString());
     }
@@ -272,16 +280,12 @@ void TMainForm::ApplyUpdateStartState() {
 }
 
 void TMainForm::Rgp_OdesilaniClick() {
-    ApplySendingMode();
-}
-
-void TMainForm::ApplySendingMode() {
     switch (ui_.Rgp_Odesilani->ItemIndex()) {
     case 0:
-        SetSendTimerEnabled(false);
+        engine_->SetSendingMode(SendingMode::ByPrompt);
         break;
     case 1:
-        SetSendTimerEnabled(true);
+        engine_->SetSendingMode(SendingMode::ByPc);
         break;
     default:
         break;
@@ -337,7 +341,7 @@ void TMainForm::Tmr_SendTLGTimer() {
     if (terminating_) {
         return;
     }
-    RunHandler([this] { engine_->SendStep(); });
+    RunHandler([this] { engine_->SendTick(); });
 }
 
 void TMainForm::Led_PrijemTimer() {
@@ -406,11 +410,11 @@ void TMainForm::RecordJob(const TFirmwareUpdate::JobEnd& end) {
 void TMainForm::LogWriteEstimate() {
     const TDeviceRow& device = DeviceAt(DevicePosition());
     const std::uint32_t connectSpeed = modem_->ModemConnected() ? modem_->ModemConnectSpeed() : 0;
-    const std::uint32_t ms = EstimateWriteMs({static_cast<int>(update_->PageList().size()) - 1, packetLength_,
-                                              device.readBackApplies && ui_.Chk_VerifikujZapis->isChecked(),
-                                              device.identification == Identification::TextChain,
-                                              connectSpeed > 0 ? connectSpeed : baudRate_,
-                                              replyPaced_ && ui_.Rgp_Odesilani->ItemIndex() == 1});
+    const std::uint32_t ms =
+        EstimateWriteMs({static_cast<int>(update_->PageList().size()) - 1, packetLength_,
+                         device.readBackApplies && ui_.Chk_VerifikujZapis->isChecked(),
+                         device.identification == Identification::TextChain,
+                         connectSpeed > 0 ? connectSpeed : baudRate_, engine_->ReplyPaced()});
     Log(main_texts::kLogWriteEstimate.arg((ms + 500) / 1000));
 }
 void TMainForm::Btn_PrerusitClick() {
@@ -679,17 +683,6 @@ void TMainForm::SetGaugeShowText(bool show) {
     ui_.Gau_Prubeh->SetShowText(show);
 }
 
-// Reply-paced sending goes with the tick: in "Dle výzvy" only a prompt may make the tool transmit, and
-// whatever stops the tick (a finished run, a dial) must stop it too.
-void TMainForm::SetSendTimerEnabled(bool on) {
-    if (Tmr_SendTLG) {
-        Tmr_SendTLG->SetEnabled(on);
-    }
-    if (engine_) {
-        engine_->SetReplyPaced(on && replyPaced_);
-    }
-}
-
 bool TMainForm::SendTimerEnabled() const {
     return Tmr_SendTLG && Tmr_SendTLG->Enabled();
 }
@@ -716,7 +709,13 @@ QString TMainForm::FileLabel() const {
     return ui_.Lbl_Soubor->text();
 }
 
+// After CONNECT: what arrives first is the unit's answer to the login, not the noise of a port opening.
 void TMainForm::ReceiveTelegrams() {
+    dispatch_->SetDiscardFirstChunk(false);
+    InstallTelegramReceiver();
+}
+
+void TMainForm::InstallTelegramReceiver() {
     engine_->SetReceiveHandler([this](TSerialPortDriver* sender, const std::uint8_t* data,
                                       std::uint32_t size) { TelegramReceiveData(sender, data, size); });
 }

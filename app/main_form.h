@@ -75,15 +75,15 @@ public:
     QString FileLabel() const override;
 
     // --- ProgramControl ---
-    void ApplySendingMode() override;
-    void SetSendTimerEnabled(bool on) override;
-    bool SendTimerEnabled() const override;
     void ReopenPort() override;
     void ReceiveTelegrams() override;
     void PostModemSettingsMessage() override;
     bool WriteRunning() const override;
     bool ModemLinkInUse() const override;
     bool Terminating() const override { return terminating_; }
+
+    // Tmr_SendTLG is ticking.
+    bool SendTimerEnabled() const;
 
     // --- Event handlers ---
     void Cmb_ComPortChange();
@@ -135,6 +135,7 @@ private:
     void FinishClose();
     void StopTimersAndTerminate();
     void Release();
+    void InstallTelegramReceiver();
     void TelegramReceiveData(TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size);
     void ReportPortFailure();
     void PortLost();

@@ -20,8 +20,8 @@ void BuildAndQueueA130ByteWrite(benchmark::State& state) {
     }
     std::uint32_t address = 0;
     for (auto _ : state) {
-        engine.QueueMemoryTelegram(wire::kPcMemoryAddress, 0, true, wire::kGroupMemory, address++,
-                                   kPacketLength);
+        engine.QueueMemoryTelegram(Requester::FirmwareUpdate, wire::kPcMemoryAddress, 0, true,
+                                   wire::kGroupMemory, address++, kPacketLength);
         engine.AcknowledgeHead();
     }
 }
@@ -33,9 +33,10 @@ void SendStepIntoADiscardingPort(benchmark::State& state) {
     TKomunikace engine;
     engine.Driver().SetBackendFactory(RecordingPortBackend::FactoryFor(line));
     engine.OpenPortAt(TKomunikace::kModemBaud);
-    engine.SetSendWindow(0, 65535);
+    engine.OpenSendWindow();
     engine.SetTransmitLineControl(false);
-    engine.QueueMemoryTelegram(wire::kPcMemoryAddress, 0, true, wire::kGroupMemory, 0x100, kPacketLength);
+    engine.QueueMemoryTelegram(Requester::FirmwareUpdate, wire::kPcMemoryAddress, 0, true, wire::kGroupMemory,
+                               0x100, kPacketLength);
     for (auto _ : state) {
         engine.SendStep();
     }

@@ -66,31 +66,23 @@ struct Figures {
     double vsWire;
 };
 
-// The window as far as a run needs it, as TMainForm has it: the send tick on a threaded timer in "Dle PC",
-// reply-paced sending going with the tick, the telegram receiver installed when the modem link hands the port
-// back.
+// The window as far as a run needs it, as TMainForm has it: the send tick on a threaded timer, switched by
+// the engine, in "Dle PC"; the telegram receiver installed when the modem link hands the port back.
 class BenchWindow final : public RecordingMainWindow {
 public:
     BenchWindow(TKomunikace& engine, bool replyPaced, std::function<void()> receiveTelegrams)
-        : engine_(engine), replyPaced_(replyPaced), receiveTelegrams_(std::move(receiveTelegrams)) {
+        : engine_(engine), receiveTelegrams_(std::move(receiveTelegrams)) {
         tick_.SetInterval(kSendTickMs);
-        tick_.OnTimer = [this](TThreadedTimer*) {
-            if (sendTimer) {
-                engine_.SendStep();
-            }
-        };
+        tick_.OnTimer = [this](TThreadedTimer*) { engine_.SendTick(); };
+        engine_.SetSendingMode(SendingMode::ByPc);
+        engine_.SetReplyPaced(replyPaced);
+        engine_.SetSendTickSwitch([this](bool on) { tick_.SetEnabled(on); });
     }
-    void ApplySendingMode() override { SetSendTimerEnabled(true); }
-    void SetSendTimerEnabled(bool on) override {
-        RecordingMainWindow::SetSendTimerEnabled(on);
-        tick_.SetEnabled(on);
-        engine_.SetReplyPaced(on && replyPaced_);
-    }
+    ~BenchWindow() override { engine_.SetSendTickSwitch(nullptr); }
     void ReceiveTelegrams() override { receiveTelegrams_(); }
 
 private:
     TKomunikace& engine_;
-    const bool replyPaced_;
     const std::function<void()> receiveTelegrams_;
     TThreadedTimer tick_;
 };
@@ -149,9 +141,9 @@ Figures RunOnce(const QString& image, const Link& link, bool replyPaced, int pac
         // an empty password, and the unit forwards to the devices once it has let the tool in.
         window.checked[Control::Chk_SpojeniPresModem] = true;
         modem = std::make_unique<TModemLink>(engine, window, window, iniFile, kModemMonitorMs);
-        access = std::make_unique<TDeviceAccess>(engine, window, window, passwordPrompt, iniFile,
+        access = std::make_unique<TDeviceAccess>(engine, window, passwordPrompt, iniFile,
                                                  [&modem] { modem->Btn_OdpojModemClick(); });
-        modem->SetLinkConnectedHandler([&access] { access->LinkConnected(); });
+        modem->AddLinkConnectedHandler([&access] { access->LinkConnected(); });
         dispatch.SetParameterReplyHandler([&access](auto t) { access->HandleParameterReply(t); });
         modem->Btn_VytocModemClick();
         if (!modem->ModemConnected()) {
@@ -162,7 +154,7 @@ Figures RunOnce(const QString& image, const Link& link, bool replyPaced, int pac
     } else {
         receiveTelegrams();
         engine.OpenPortAt(TKomunikace::kDirectBaud);
-        engine.SetSendWindow(0, 65535);
+        engine.OpenSendWindow();
     }
 
     window.fileAnswer = image;

@@ -52,21 +52,17 @@ TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFac
             reporter_.Progress(port_, std::max(progress - identification, 0), max - kGaugeExtra);
         }
     };
-    listener.sendTick = [this](bool on) {
-        on ? sendTick_.start() : sendTick_.stop();
-        engine_.SetReplyPaced(on && options_.mode == CliSendingMode::Reply);
-    };
     listener.reopenPort = [this] {
         if (modem_->LinkInUse()) {
-            engine_.SetSendWindow(0, 65535);
+            engine_.OpenSendWindow();
         } else {
             OpenDirectPort();
         }
     };
+    // After CONNECT: what arrives first is the unit's answer to the login, not the noise of a port opening.
     listener.receiveTelegrams = [this] {
-        engine_.SetReceiveHandler([this](TSerialPortDriver* s, const std::uint8_t* d, std::uint32_t n) {
-            dispatch_.TelegramReceiveData(s, d, n);
-        });
+        dispatch_.SetDiscardFirstChunk(false);
+        InstallTelegramReceiver();
     };
     listener.writeRunning = [this] { return update_ && update_->WriteRunning(); };
     listener.modemLinkInUse = [this] { return modem_ && modem_->LinkInUse(); };
@@ -74,9 +70,13 @@ TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFac
     listener.modemSettingsMessage = [this] {
         QMetaObject::invokeMethod(this, &TCliSession::OnModemSettingsMessage, Qt::QueuedConnection);
     };
-    window_ = std::make_unique<TConsoleWindow>(programFolder_, options_.device, options_.verify,
-                                               options_.mode != CliSendingMode::Prompt, options_.yes,
+    window_ = std::make_unique<TConsoleWindow>(programFolder_, options_.device, options_.verify, options_.yes,
                                                options_.image, std::move(listener));
+
+    engine_.SetSendingMode(options_.mode == CliSendingMode::Prompt ? SendingMode::ByPrompt
+                                                                   : SendingMode::ByPc);
+    engine_.SetReplyPaced(options_.mode == CliSendingMode::Reply);
+    engine_.SetSendTickSwitch([this](bool on) { on ? sendTick_.start() : sendTick_.stop(); });
 
     engine_.Driver().SetBackendFactory(std::move(backends));
     const int com = ComNumberOf(port_);
@@ -105,10 +105,11 @@ TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFac
     access_ = std::move(modemPath.access);
     settings_ = std::move(modemPath.settings);
     access_->SetWriteAccessClosedHandler([this] { OnWriteAccessClosed(); });
+    modem_->AddLinkLostHandler([this] { OnLinkLost(); });
     dispatch_.SetParameterReplyHandler([this](auto t) { access_->HandleParameterReply(t); });
 
     sendTick_.setInterval(kSendTickMs);
-    connect(&sendTick_, &QTimer::timeout, this, [this] { engine_.SendStep(); });
+    connect(&sendTick_, &QTimer::timeout, this, [this] { engine_.SendTick(); });
     modemTick_.setInterval(kModemTickMs);
     connect(&modemTick_, &QTimer::timeout, this, [this] { modem_->Tmr_ModemTimer(); });
     stallCheck_.setInterval(kStallCheckMs);
@@ -139,10 +140,17 @@ void TCliSession::OpenDirectPort() {
     if (!OpenPort(TKomunikace::kDirectBaud)) {
         return;
     }
-    dispatch_.SetDiscardFirstChunk();
-    engine_.SetSendWindow(0, 65535);
+    engine_.SetTransmitLineControl(true);
+    dispatch_.SetDiscardFirstChunk(true);
+    engine_.OpenSendWindow();
     engine_.FlushPort(true, true);
-    window_->ReceiveTelegrams();
+    InstallTelegramReceiver();
+}
+
+void TCliSession::InstallTelegramReceiver() {
+    engine_.SetReceiveHandler([this](TSerialPortDriver* s, const std::uint8_t* d, std::uint32_t n) {
+        dispatch_.TelegramReceiveData(s, d, n);
+    });
 }
 
 void TCliSession::Start() {
@@ -293,11 +301,17 @@ void TCliSession::OnStatus(const QString& text) {
         // that set bypass, and ends it by taking the send tick back, which would stop what started here.
         phase_ = Phase::Running;
         QMetaObject::invokeMethod(this, &TCliSession::RunCommand, Qt::QueuedConnection);
-    } else if (text == modem_texts::kDisconnected) {
-        End(phase_ == Phase::LoggingIn ? exit_code::kDeviceRefused : exit_code::kPort,
-            phase_ == Phase::LoggingIn ? QStringLiteral("the device refused the password; the modem hung up")
-                                       : QStringLiteral("the modem link was lost"));
     }
+}
+
+// A refused login hangs up only after the third refusal, which the access reports as such; anything else
+// that ends the call is the line's doing.
+void TCliSession::OnLinkLost() {
+    if (access_->RefusedForGood()) {
+        End(exit_code::kDeviceRefused, QStringLiteral("the device refused the password; the modem hung up"));
+        return;
+    }
+    End(exit_code::kPort, QStringLiteral("the modem link was lost"));
 }
 
 void TCliSession::OnMainButtons(bool on) {
@@ -408,7 +422,7 @@ void TCliSession::End(int exitCode, const QString& text) {
     phase_ = Phase::Ended;
     // A dial still waiting for its modem gives up at once.
     window_->SetTerminating();
-    sendTick_.stop();
+    engine_.StopSending();
     stallCheck_.stop();
     if (update_->WriteRunning()) {
         update_->Btn_PrerusitClick();

@@ -58,6 +58,8 @@ private:
     void OnTransmitted(std::span<const std::uint8_t> telegram);
     void OnModemSettingsMessage();
     void OnWriteAccessClosed();
+    void OnLinkLost();
+    void InstallTelegramReceiver();
     void EndModemSettings();
     // The reply the session waits for: the one whose request heads the queue, else any awaited.
     const AwaitedReply& CurrentlyAwaited() const;

@@ -4,10 +4,10 @@
 
 #include <utility>
 
-TConsoleWindow::TConsoleWindow(QString programFolder, int devicePosition, bool verify, bool byPc,
-                               bool confirm, QString imageFile, Listener listener)
-    : programFolder_(std::move(programFolder)), devicePosition_(devicePosition), byPc_(byPc),
-      confirm_(confirm), imageFile_(std::move(imageFile)), listener_(std::move(listener)) {
+TConsoleWindow::TConsoleWindow(QString programFolder, int devicePosition, bool verify, bool confirm,
+                               QString imageFile, Listener listener)
+    : programFolder_(std::move(programFolder)), devicePosition_(devicePosition), confirm_(confirm),
+      imageFile_(std::move(imageFile)), listener_(std::move(listener)) {
     checked_[Control::Chk_VerifikujZapis] = verify;
 }
 
@@ -90,17 +90,6 @@ bool TConsoleWindow::Log(const QString& text) {
 
 QString TConsoleWindow::AskForImageFile(const QString&, const QString&) {
     return imageFile_;
-}
-
-void TConsoleWindow::ApplySendingMode() {
-    SetSendTimerEnabled(byPc_);
-}
-
-void TConsoleWindow::SetSendTimerEnabled(bool on) {
-    sendTick_ = on;
-    if (listener_.sendTick) {
-        listener_.sendTick(on);
-    }
 }
 
 void TConsoleWindow::ReopenPort() {

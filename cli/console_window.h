@@ -21,7 +21,6 @@ public:
         std::function<void(bool)> mainButtons;
         std::function<void(int progress, int max)> progress;
         std::function<void(const QString&)> logged;
-        std::function<void(bool)> sendTick;
         std::function<void()> reopenPort;
         std::function<void()> receiveTelegrams;
         std::function<bool()> writeRunning;
@@ -29,8 +28,8 @@ public:
         std::function<void()> modemSettingsMessage;
     };
 
-    TConsoleWindow(QString programFolder, int devicePosition, bool verify, bool byPc, bool confirm,
-                   QString imageFile, Listener listener);
+    TConsoleWindow(QString programFolder, int devicePosition, bool verify, bool confirm, QString imageFile,
+                   Listener listener);
 
     // --- MainWindowInterface ---
     void SetMainButtons(bool on) override;
@@ -60,9 +59,6 @@ public:
     QString FileLabel() const override { return fileLabel_; }
 
     // --- ProgramControl ---
-    void ApplySendingMode() override;
-    void SetSendTimerEnabled(bool on) override;
-    bool SendTimerEnabled() const override { return sendTick_; }
     void ReopenPort() override;
     void ReceiveTelegrams() override;
     void PostModemSettingsMessage() override { listener_.modemSettingsMessage(); }
@@ -77,7 +73,6 @@ public:
 private:
     const QString programFolder_;
     const int devicePosition_;
-    const bool byPc_;
     const bool confirm_;
     const QString imageFile_;
     Listener listener_;
@@ -88,6 +83,5 @@ private:
     QString fileLabel_;
     int gaugeMax_ = 0;
     int gaugeProgress_ = 0;
-    bool sendTick_ = false;
     bool terminating_ = false;
 };

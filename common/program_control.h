@@ -1,18 +1,11 @@
 #pragma once
 
-// What a subsystem may ask of the program around it, apart from what the operator sees: the send tick, the
-// port carrying the telegrams, and whether the program is ending. The main window implements it; tests
-// implement it with a recorder.
+// What a subsystem may ask of the program around it, apart from what the operator sees: the port carrying
+// the telegrams, and whether the program is ending. The send tick is the engine's to switch. The main window
+// implements it; tests implement it with a recorder.
 class ProgramControl {
 public:
     virtual ~ProgramControl() = default;
-
-    // Tmr_SendTLG to what the sending mode shows: ticking in "Dle PC", off in "Dle výzvy". Whatever starts an
-    // exchange calls it, so a tick switched off at the end of a run never leaves "Dle PC" sending nothing.
-    virtual void ApplySendingMode() = 0;
-    // Tmr_SendTLG on or off, whatever the sending mode shows: a finished or cancelled run stops it.
-    virtual void SetSendTimerEnabled(bool on) = 0;
-    virtual bool SendTimerEnabled() const = 0;
 
     // Cmb_ComPortChange: close and reopen the chosen COM port for telegrams. While the modem link has the
     // port (dialling or connected) it only opens the send window: reopening would drop DTR, and the modem

@@ -27,9 +27,11 @@ void TModemLink::Chk_SpojeniPresModemClick() {
     const bool checked = window_.IsChecked(Control::Chk_SpojeniPresModem);
     ShowModemControls(checked);
     if (checked) {
+        engine_.UseModemLink();
         SetModemControls(false);
         return;
     }
+    engine_.UseDirectLink();
     if (!control_.WriteRunning()) {
         window_.SetEnabled(Control::Btn_ZapsatProgram, true);
         window_.SetEnabled(Control::Btn_Prerusit, false);
@@ -49,7 +51,11 @@ void TModemLink::Tmr_ModemTimer() {
     if (connected_ && (lines & lsCD) == 0) {
         window_.SetStatusText(modem_texts::kDisconnected);
         connected_ = false;
+        engine_.CarrierLost();
         SetModemControls(false);
+        for (const auto& handler : linkLost_) {
+            handler();
+        }
     }
     if (dialling_) {
         window_.SetGaugeProgress(window_.GaugeProgress() + 1);

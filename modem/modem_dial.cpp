@@ -29,8 +29,9 @@ void TModemLink::Btn_VytocModemClick() {
     window_.SetGaugeProgress(0);
     window_.SetGaugeShowText(false);
     SetModemControls(true);
-    // A telegram written into a modem in command mode aborts the call; CONNECT switches the tick on again.
-    control_.SetSendTimerEnabled(false);
+    // From here until CONNECT the port is the AT dialogue's: a telegram written into the modem now would
+    // abort the call.
+    engine_.UseModemLink();
     dialInProgress_ = true;
 
     WaitFor(kSettleMs, [] { return false; });
@@ -57,7 +58,7 @@ bool TModemLink::Dial() {
     }
     engine_.SetReceiveHandler([this](TSerialPortDriver* sender, const std::uint8_t* data,
                                      std::uint32_t size) { ModemReceiveData(sender, data, size); });
-    engine_.SetSendWindow(0, 65535);
+    engine_.OpenSendWindow();
     engine_.SetTransmitLineControl(false);
 
     if ((engine_.LineStatus() & lsDSR) == 0) {
@@ -121,11 +122,11 @@ void TModemLink::Connected() {
     engine_.SetLinkRate(connectSpeed_ != 0 ? connectSpeed_ : kUnnamedConnectSpeed);
     engine_.SetRts(true);
     window_.SetStatusText(modem_texts::kConnected.arg(connectSpeed_) + LineStatusText());
-    // The unit forwards nothing to the devices before it has its password.
-    if (linkConnected_) {
-        linkConnected_();
+    // The unit forwards nothing to the devices before it has its password: the login goes first.
+    engine_.CarrierUp();
+    for (const auto& handler : linkConnected_) {
+        handler();
     }
-    control_.SetSendTimerEnabled(true);
     if (!control_.Terminating()) {
         control_.ReceiveTelegrams();
     }

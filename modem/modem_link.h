@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <utility>
+#include <vector>
 
 // The modem path on the PC side: the AT dialogue with the PC modem up to "CONNECT", hang-up, the carrier
 // watch and the controls of the modem mode. It owns the state of the modem link.
@@ -32,8 +33,12 @@ public:
     TModemLink(TKomunikace& engine, MainWindowInterface& window, ProgramControl& control, QString iniFile,
                std::uint32_t monitorIntervalMs, Pump pump = ServeEventsOrSleep);
 
-    // Runs on "CONNECT", before the line is handed to the telegrams: the device access starts its login.
-    void SetLinkConnectedHandler(std::function<void()> handler) { linkConnected_ = std::move(handler); }
+    // Run, in the order added, on "CONNECT" before the line is handed to the telegrams (the device access
+    // starts its login), and when the carrier watch finds the call gone.
+    void AddLinkConnectedHandler(std::function<void()> handler) {
+        linkConnected_.push_back(std::move(handler));
+    }
+    void AddLinkLostHandler(std::function<void()> handler) { linkLost_.push_back(std::move(handler)); }
 
     // --- The AT layer ---
 
@@ -81,7 +86,8 @@ private:
     const QString iniFile_;
     const int dialGaugeMax_;
     const Pump pump_;
-    std::function<void()> linkConnected_;
+    std::vector<std::function<void()>> linkConnected_;
+    std::vector<std::function<void()>> linkLost_;
 
     QByteArray rxBuffer_;
     QByteArray reply_;

@@ -78,20 +78,20 @@ void TModemSettings::Btn_NastaveniModemuClick() {
     }
     deviceRead_ = false;
     // A finished write run leaves the window closed; every read but entry 12's lies outside it.
-    engine_.SetSendWindow(0, 65535);
-    control_.SetSendTimerEnabled(true);
+    engine_.OpenSendWindow();
     QueueRead(kSoftwareTextsEntry);
 }
 
 void TModemSettings::QueueRead(int entry) {
     const std::uint8_t access = AccessBitsOf(entry);
-    engine_.QueueParameterTelegram(wire::kPcParameterAddress, wire::kModemLinkAddress, false, access, entry);
-    Await(AwaitedReply::Kind::Text, access, entry);
+    Await(AwaitedReply::Kind::Text, access, entry,
+          engine_.QueueParameterTelegram(Requester::ModemSettings, wire::kPcParameterAddress,
+                                         wire::kModemLinkAddress, false, access, entry));
 }
 
-void TModemSettings::Await(AwaitedReply::Kind kind, std::uint8_t access, int entry) {
+void TModemSettings::Await(AwaitedReply::Kind kind, std::uint8_t access, int entry, TelegramBytes request) {
     const std::uint16_t address = FindParameterEntry(wire::kModemLinkAddress, entry)->address;
-    awaited_ = {kind, wire::kModemLinkAddress, 0, access, address, engine_.Queue().back()};
+    awaited_ = {kind, wire::kModemLinkAddress, 0, access, address, std::move(request)};
     awaitedEntry_ = entry;
 }
 
@@ -160,8 +160,6 @@ void TModemSettings::TakeReply(std::span<const std::uint8_t> data) {
 
 void TModemSettings::ReadChainEnded() {
     deviceRead_ = true;
-    // The tick the chain borrowed goes back to the sending mode: off in "Dle výzvy", on in "Dle PC".
-    control_.ApplySendingMode();
     control_.PostModemSettingsMessage();
 }
 
@@ -253,8 +251,6 @@ void TModemSettings::WriteChanged(const DeviceModemSettings& entered) {
     }
     writes_ = std::move(writes);
     writing_ = true;
-    // The writes leave on the send tick, whether or not the controller prompts behind the modem.
-    control_.SetSendTimerEnabled(true);
     QueueNextWrite();
     writeAccess_.requestWriteEnable();
     window_.SetStatusText(modem_texts::kWritingSettings);
@@ -267,9 +263,9 @@ void TModemSettings::QueueNextWrite() {
     for (qsizetype i = 0; i < write.data.size(); ++i) {
         engine_.SetDataByte(static_cast<int>(i) + 1, static_cast<std::uint8_t>(write.data[i]));
     }
-    engine_.QueueParameterTelegram(wire::kPcParameterAddress, wire::kModemLinkAddress, true, kAccessSettings,
-                                   write.entry);
-    Await(AwaitedReply::Kind::Confirmation, kAccessSettings, write.entry);
+    Await(AwaitedReply::Kind::Confirmation, kAccessSettings, write.entry,
+          engine_.QueueParameterTelegram(Requester::ModemSettings, wire::kPcParameterAddress,
+                                         wire::kModemLinkAddress, true, kAccessSettings, write.entry));
 }
 
 void TModemSettings::WriteConfirmed() {
@@ -282,22 +278,18 @@ void TModemSettings::WriteConfirmed() {
 }
 
 void TModemSettings::WriteAccessClosed() {
-    if (writing_) {
-        writing_ = false;
-        control_.ApplySendingMode();
-    }
+    writing_ = false;
     // The writes switched programming off; with write access gone it may start again.
     if (!control_.WriteRunning() && linkUp_()) {
         window_.SetEnabled(Control::Btn_ZapsatProgram, true);
     }
 }
 
-void TModemSettings::LinkConnected() {
-    // A write of the last link would go out on this one without write enable, never be answered, and hold
-    // the queue for good.
-    if (awaited_.Awaits()) {
-        Acknowledge();
-    }
+// A write of the last link would go out on the next one without write enable, never be answered, and hold
+// the queue for good; what was read describes a unit that may not be the next one's.
+void TModemSettings::ForgetLink() {
+    engine_.RemoveRequestsOf(Requester::ModemSettings);
+    awaited_ = {};
     writes_.clear();
     writing_ = false;
     deviceRead_ = false;

@@ -58,8 +58,9 @@ public:
     void HandleModemSettingsMessage();
     // The device reported write access withdrawn ("Zápis zrušen").
     void WriteAccessClosed();
-    // "CONNECT": nothing of an earlier link is awaited or known of the device any more.
-    void LinkConnected();
+    // "CONNECT", or the carrier gone: nothing of the link is awaited or known of the device any more.
+    void LinkConnected() { ForgetLink(); }
+    void LinkLost() { ForgetLink(); }
 
     // --- State ---
     const DeviceValues& Device() const { return device_; }
@@ -78,7 +79,7 @@ private:
 
     void QueueRead(int entry);
     // The reply that answers the telegram just queued for this entry.
-    void Await(AwaitedReply::Kind kind, std::uint8_t access, int entry);
+    void Await(AwaitedReply::Kind kind, std::uint8_t access, int entry, TelegramBytes request);
     void TakeReply(std::span<const std::uint8_t> data);
     void ReadChainEnded();
     ModemSettingsValues Shown() const;
@@ -88,6 +89,7 @@ private:
     void QueueNextWrite();
     void WriteConfirmed();
     void Acknowledge();
+    void ForgetLink();
 
     TKomunikace& engine_;
     MainWindowInterface& window_;
@@ -105,6 +107,6 @@ private:
     bool dialogShowing_ = false;
     // The write in flight first, then those still to go.
     std::deque<PendingWrite> writes_;
-    // From the first write until the device reports write access withdrawn: the send tick is ours.
+    // From the first write until the device reports write access withdrawn.
     bool writing_ = false;
 };

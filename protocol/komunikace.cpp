@@ -48,6 +48,8 @@ TKomunikace::TKomunikace(const MillisecondClock& clock)
 }
 
 TKomunikace::~TKomunikace() {
+    // Whoever switches the tick may already be gone.
+    sendTickSwitch_ = nullptr;
     ClearQueue();
     driver_->Disconnect();
 }
@@ -57,38 +59,38 @@ TelegramBytes TKomunikace::DataArea(int count) const {
     return TelegramBytes(first, first + std::clamp(count, 0, kDataAreaSize));
 }
 
-bool TKomunikace::QueueMemoryTelegram(std::uint8_t source, std::uint8_t destination, bool withData,
-                                      std::uint8_t group, std::uint32_t address, int n) {
-    Enqueue(BuildMemoryTelegram(destination, source, withData, group, address, n,
-                                withData ? DataArea(n) : TelegramBytes{}));
-    return true;
+TelegramBytes TKomunikace::QueueMemoryTelegram(Requester requester, std::uint8_t source,
+                                               std::uint8_t destination, bool withData, std::uint8_t group,
+                                               std::uint32_t address, int n) {
+    return Enqueue(BuildMemoryTelegram(destination, source, withData, group, address, n,
+                                       withData ? DataArea(n) : TelegramBytes{}),
+                   requester);
 }
 
-bool TKomunikace::QueueParameterTelegram(std::uint8_t source, std::uint8_t destination, bool withData,
-                                         std::uint8_t accessBits, int entry) {
-    Enqueue(BuildParameterTelegram(destination, source, withData, accessBits, entry,
-                                   withData ? DataArea(wire::kMaxMemoryDataBytes) : TelegramBytes{}));
-    return true;
+TelegramBytes TKomunikace::QueueParameterTelegram(Requester requester, std::uint8_t source,
+                                                  std::uint8_t destination, bool withData,
+                                                  std::uint8_t accessBits, int entry) {
+    return Enqueue(BuildParameterTelegram(destination, source, withData, accessBits, entry,
+                                          withData ? DataArea(wire::kMaxMemoryDataBytes) : TelegramBytes{}),
+                   requester);
 }
 
-bool TKomunikace::QueueParameterTelegramFirst(std::uint8_t source, std::uint8_t destination, bool withData,
-                                              std::uint8_t accessBits, int entry) {
-    QueueParameterTelegram(source, destination, withData, accessBits, entry);
-    std::rotate(queue_.begin(), queue_.end() - 1, queue_.end());
-    return true;
-}
-
-void TKomunikace::Enqueue(TelegramBytes telegram) {
-    queue_.push_back(std::move(telegram));
+// The login dialogue goes first: on a modem link nothing else is forwarded before bypass, so a login behind
+// another request would wait for ever.
+TelegramBytes TKomunikace::Enqueue(TelegramBytes telegram, Requester requester) {
+    auto at = queue_.end();
+    if (requester == Requester::DeviceAccess) {
+        at = std::find_if(queue_.begin(), queue_.end(),
+                          [](const QueuedTelegram& q) { return q.requester != Requester::DeviceAccess; });
+    }
+    queue_.insert(at, QueuedTelegram{telegram, requester});
     ++telegramCount_;
     // In reply-paced sending an idle line carries a new telegram at once; behind one in flight it waits
     // for that one's answer.
-    if (replyPaced_ && !inFlight_ && !replyPacedSendAt_) {
-        replyPacedSendAt_ = clock_.Now();
-        ScheduleLineWork();
-    }
+    ApplyReplyPacing();
+    TellSendTick();
+    return telegram;
 }
-
 void TKomunikace::SetDataByte(int i, std::uint8_t value) {
     CheckDataIndex(i);
     dataArea_[static_cast<std::size_t>(i)] = value;
@@ -108,13 +110,15 @@ std::uint16_t TKomunikace::WordChecksum(const std::uint8_t* bytes, std::uint16_t
 }
 
 bool TKomunikace::AcknowledgeRequest(const TelegramBytes& request) {
-    const auto found = std::find(queue_.begin(), queue_.end(), request);
+    const auto found = std::find_if(queue_.begin(), queue_.end(),
+                                    [&request](const QueuedTelegram& q) { return q.bytes == request; });
     if (found == queue_.end()) {
         return false;
     }
-    Answered(*found);
+    Answered(found->bytes);
     queue_.erase(found);
     --telegramCount_;
+    TellSendTick();
     return true;
 }
 
@@ -122,31 +126,51 @@ void TKomunikace::AcknowledgeHead() {
     if (queue_.empty()) {
         return;
     }
-    Answered(queue_.front());
+    Answered(queue_.front().bytes);
     queue_.pop_front();
     --telegramCount_;
+    TellSendTick();
 }
 
 void TKomunikace::ClearQueue() {
     queue_.clear();
     telegramCount_ = 0;
     inFlight_.reset();
+    TellSendTick();
 }
 
-std::size_t TKomunikace::RemoveQueuedIf(const std::function<bool(const TelegramBytes&)>& pick) {
-    const auto removed = static_cast<std::size_t>(std::erase_if(queue_, pick));
+std::size_t TKomunikace::RemoveRequestsOf(Requester requester) {
+    const auto removed = static_cast<std::size_t>(
+        std::erase_if(queue_, [requester](const QueuedTelegram& q) { return q.requester == requester; }));
     telegramCount_ = static_cast<std::uint16_t>(queue_.size());
     ForgetInFlightUnlessQueued();
+    TellSendTick();
     return removed;
 }
 
 std::uint16_t TKomunikace::QueuedBytes() const {
     std::size_t bytes = 0;
-    for (const TelegramBytes& t : queue_) {
-        bytes += t.size() + 1;
+    for (const QueuedTelegram& q : queue_) {
+        bytes += q.bytes.size() + 1;
     }
     // Saturate: callers test the value for 0, and a long queue must never wrap around to look empty.
     return static_cast<std::uint16_t>(std::min<std::size_t>(bytes, 65535));
+}
+
+std::vector<TelegramBytes> TKomunikace::Queue() const {
+    std::vector<TelegramBytes> telegrams;
+    telegrams.reserve(queue_.size());
+    for (const QueuedTelegram& q : queue_) {
+        telegrams.push_back(q.bytes);
+    }
+    return telegrams;
+}
+
+std::optional<TelegramBytes> TKomunikace::TelegramInFlight() const {
+    if (!inFlight_) {
+        return std::nullopt;
+    }
+    return inFlight_->telegram;
 }
 
 void TKomunikace::SetSendWindow(std::uint16_t low, std::uint16_t high) {

@@ -24,7 +24,7 @@ std::uint32_t TKomunikace::LinkRate() const {
 }
 
 void TKomunikace::SendStep() {
-    if (!HeadMayLeave()) {
+    if (!NextMayLeave()) {
         return;
     }
     if (!lineControl_) {
@@ -47,24 +47,25 @@ void TKomunikace::SendStep() {
     }
 }
 
-bool TKomunikace::HeadMayLeave() const {
-    if (queue_.empty() || replyPacedSendAt_) {
+bool TKomunikace::NextMayLeave() const {
+    const auto next = NextToSend();
+    if (next == queue_.end() || replyPacedSendAt_) {
         return false;
     }
-    const TelegramBytes& head = queue_.front();
-    if (head.size() > kWindowHighByte) {
-        const auto w = static_cast<std::uint16_t>(head[kWindowHighByte] * 256 + head[kWindowLowByte]);
+    const TelegramBytes& telegram = next->bytes;
+    if (telegram.size() > kWindowHighByte) {
+        const auto w = static_cast<std::uint16_t>(telegram[kWindowHighByte] * 256 + telegram[kWindowLowByte]);
         if (w < windowLow_ || w > windowHigh_) {
             return false;
         }
     }
-    const bool answerMayBeComing = inFlight_ && inFlight_->telegram == head &&
+    const bool answerMayBeComing = inFlight_ && inFlight_->telegram == telegram &&
                                    MsElapsed(inFlight_->sentAt, clock_.Now()) < inFlight_->answerWindowMs;
     return !answerMayBeComing;
 }
 
 void TKomunikace::Transmit() {
-    const TelegramBytes& head = queue_.front();
+    const TelegramBytes& head = NextToSend()->bytes;
     workBuffer_[0] = wire::kSyncByte;
     std::copy(head.begin(), head.end(), workBuffer_.begin() + 1);
     const MsTime start = clock_.Now();
@@ -85,41 +86,55 @@ void TKomunikace::Answered(const TelegramBytes& telegram) {
         return;
     }
     inFlight_.reset();
-    if (replyPaced_) {
+    if (ReplyPaced()) {
         replyPacedSendAt_ = clock_.Now() + line_timing::TurnaroundGuardMs(LinkRate());
         ScheduleLineWork();
     }
 }
 
 void TKomunikace::ForgetInFlightUnlessQueued() {
-    if (inFlight_ && std::find(queue_.begin(), queue_.end(), inFlight_->telegram) == queue_.end()) {
+    if (inFlight_ && std::none_of(queue_.begin(), queue_.end(), [this](const QueuedTelegram& q) {
+            return q.bytes == inFlight_->telegram;
+        })) {
         inFlight_.reset();
     }
 }
 
 void TKomunikace::SetReplyPaced(bool on) {
-    if (on == replyPaced_) {
+    const bool wasReplyPaced = ReplyPaced();
+    replyPacedWanted_ = on;
+    ReplyPacingChanged(wasReplyPaced);
+}
+
+void TKomunikace::ReplyPacingChanged(bool wasReplyPaced) {
+    if (ReplyPaced() == wasReplyPaced) {
         return;
     }
     // DTR raised ahead of a reply-paced transmission that will not come now.
-    if (!on && replyPacedSendAt_ && keying_ == Keying::Leading) {
+    if (wasReplyPaced && replyPacedSendAt_ && keying_ == Keying::Leading) {
         EndKeying();
     }
-    replyPaced_ = on;
     replyPacedSendAt_.reset();
-    if (on && !queue_.empty() && !inFlight_) {
-        replyPacedSendAt_ = clock_.Now();
-    }
+    ApplyReplyPacing();
     ScheduleLineWork();
 }
 
+// With nothing in flight and nothing due, a telegram that may leave goes at once.
+void TKomunikace::ApplyReplyPacing() {
+    if (ReplyPaced() && !inFlight_ && !replyPacedSendAt_ && NextToSend() != queue_.end()) {
+        replyPacedSendAt_ = clock_.Now();
+        ScheduleLineWork();
+    }
+}
+
 void TKomunikace::StopSending() {
-    replyPaced_ = false;
+    stopped_ = true;
     replyPacedSendAt_.reset();
     if (keying_ == Keying::Leading) {
         EndKeying();
     }
     ScheduleLineWork();
+    TellSendTick();
 }
 
 void TKomunikace::EndKeying() {
@@ -135,7 +150,7 @@ void TKomunikace::ServiceLine() {
         if (MsReached(now, *replyPacedSendAt_)) {
             replyPacedSendAt_.reset();
             SendStep();
-        } else if (lineControl_ && keying_ == Keying::Off && !queue_.empty() &&
+        } else if (lineControl_ && keying_ == Keying::Off && NextToSend() != queue_.end() &&
                    MsElapsed(now, *replyPacedSendAt_) <= kDtrSettleMs + 1) {
             // DTR settles during the turnaround: the telegram leaves as the guard ends, not a settling later.
             driver_->SwitchDTR(true);
@@ -144,7 +159,7 @@ void TKomunikace::ServiceLine() {
         }
     }
     if (keying_ == Keying::Leading && !replyPacedSendAt_ && MsElapsed(keyingSince_, now) > kDtrSettleMs) {
-        if (HeadMayLeave()) {
+        if (NextMayLeave()) {
             Transmit();
         } else {
             EndKeying();

@@ -47,7 +47,7 @@ public:
     void DispatchReceived();
 
     // Set when the direct port has just been opened: whatever is still on its way from before is dropped.
-    void SetDiscardFirstChunk() { discardFirstChunk_ = true; }
+    void SetDiscardFirstChunk(bool on) { discardFirstChunk_ = on; }
     bool DiscardFirstChunk() const { return discardFirstChunk_; }
 
     const std::vector<std::uint8_t>& ReceiveBuffer() const { return receiveBuffer_; }

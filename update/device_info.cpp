@@ -77,8 +77,26 @@ void TFirmwareUpdate::Btn_NactiInfoClick() {
     window_.SetMainButtons(false);
     window_.ShowInfoCaptions();
     control_.ReopenPort();
-    control_.ApplySendingMode();
     QueueIdentification(DeviceAt(window_.DevicePosition()));
+}
+
+void TFirmwareUpdate::ModemLinkLost() {
+    if (WriteRunning() || !awaited_.Awaits()) {
+        return;
+    }
+    const bool command = awaited_.kind == AwaitedReply::Kind::CommandReply;
+    const bool updateStart =
+        after_ == After::UpdateStart ||
+        (command && awaited_.address == kExpanderVariables[variable::kExpanderUpdateStart].address);
+    DropOwnRequests();
+    after_ = After::ShowOnly;
+    // Reset and default data keep no record.
+    if (updateStart || !command) {
+        JobEnded(updateStart ? JobEnd::Job::UpdateStart : JobEnd::Job::Info, JobEnd::kLinkLost);
+    }
+    window_.SetMainButtons(true);
+    // Programming waits for the next call.
+    window_.SetEnabled(Control::Btn_ZapsatProgram, false);
 }
 
 void TFirmwareUpdate::Btn_SpustitUpdateClick() {
@@ -92,8 +110,7 @@ void TFirmwareUpdate::Btn_SpustitUpdateClick() {
     DropOwnRequests();
     after_ = After::UpdateStart;
     // After a finished or cancelled run the window is closed; the read must still go out.
-    engine_.SetSendWindow(0, 65535);
-    control_.ApplySendingMode();
+    engine_.OpenSendWindow();
     QueueChainRead(device.busAddress, variable::kExpanderSerialNumber);
 }
 
@@ -112,7 +129,6 @@ void TFirmwareUpdate::RunServiceCommand(const QString& confirmation, int entry, 
     }
     DropOwnRequests();
     after_ = After::ShowOnly;
-    control_.ApplySendingMode();
     QueueExpanderCommand(wire::kFirstExpanderAddress, entry, QByteArray(kServiceCode) + word);
 }
 

@@ -61,15 +61,14 @@ void TFirmwareUpdate::HandleReply(std::span<const std::uint8_t> telegram) {
 
 void TFirmwareUpdate::QueueAwaited(AwaitedReply::Kind kind, std::uint8_t device, std::uint8_t group,
                                    std::uint32_t address, int n, bool withData) {
-    engine_.QueueMemoryTelegram(wire::kPcMemoryAddress, device, withData, group, address, n);
-    awaited_ = {kind, device, group, 0, address, engine_.Queue().back()};
+    const TelegramBytes request = engine_.QueueMemoryTelegram(
+        Requester::FirmwareUpdate, wire::kPcMemoryAddress, device, withData, group, address, n);
+    awaited_ = {kind, device, group, 0, address, request};
 }
 
-// Only this subsystem sends memory telegrams; the parameter telegrams of the access and modem exchanges stay
-// where they are. A request dropped here would never be answered as the new exchange expects and would hold
-// the queue's head for ever.
+// The telegrams of the access and modem exchanges stay where they are: they are awaited by others.
 void TFirmwareUpdate::DropOwnRequests() {
-    engine_.RemoveQueuedIf([](const TelegramBytes& t) { return !t.empty() && t[0] == wire::kMemoryStart; });
+    engine_.RemoveRequestsOf(Requester::FirmwareUpdate);
     awaited_ = {};
 }
 
@@ -125,8 +124,7 @@ void TFirmwareUpdate::Btn_ZapsatProgramClick() {
 
     DropOwnRequests();
     // A run after an earlier one finds the send window closed: open it, or nothing would ever leave.
-    engine_.SetSendWindow(0, 65535);
-    control_.ApplySendingMode();
+    engine_.OpenSendWindow();
     after_ = After::Writing;
     QueueIdentification(target);
     // A run on a clean line has no mismatch to tell it by: the operator hears of the log at the start.
@@ -220,9 +218,8 @@ void TFirmwareUpdate::CompleteRun() {
     run_.reset();
     after_ = After::ShowOnly;
     window_.Log(update_texts::kLogCompleted);
-    engine_.SetSendWindow(0, 0);
-    engine_.ClearQueue();
-    control_.SetSendTimerEnabled(false);
+    engine_.CloseSendWindow();
+    DropOwnRequests();
     window_.SetVisible(Control::Gau_Prubeh, false);
     window_.SetMainButtons(true);
     window_.SetEnabled(Control::Btn_Prerusit, false);
@@ -236,16 +233,14 @@ void TFirmwareUpdate::Btn_PrerusitClick() {
     }
     run_.reset();
     after_ = After::ShowOnly;
-    awaited_ = {};
-    engine_.SetSendWindow(0, 0);
+    engine_.CloseSendWindow();
+    DropOwnRequests();
     window_.SetWriteMode(false);
     ReleaseModemChoice();
     // Another image may be chosen or the device read; "SPUSTIT Update" stays off: the device holds half an
     // image.
     window_.SetEnabled(Control::Btn_Soubor, true);
     window_.SetEnabled(Control::Btn_NactiInfo, true);
-    engine_.ClearQueue();
-    control_.SetSendTimerEnabled(false);
     window_.Log(update_texts::kLogCancelled);
 }
 

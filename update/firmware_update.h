@@ -34,6 +34,7 @@ public:
         enum class Job { Write, Info, UpdateStart };
         Job job;
         static inline const QString kDone = QStringLiteral("done");
+        static inline const QString kLinkLost = QStringLiteral("modem link lost");
         // kDone, or the text that told the operator why not.
         QString result;
         int subPages = 0;   // a write run's, all of them
@@ -58,6 +59,10 @@ public:
     void Btn_SpustitUpdateClick();
     void Btn_ResetClick();
     void Btn_RestoreClick();
+
+    // The modem's carrier is gone. A write run keeps its requests and goes on after the next login; an
+    // info read or update start is dropped, and the buttons come back.
+    void ModemLinkLost();
 
     // Told when a job ends, before its closing box opens.
     void SetJobEndedHandler(std::function<void(const JobEnd&)> handler) { jobEnded_ = std::move(handler); }

@@ -49,13 +49,20 @@ class AccessRig : public ::testing::Test {
 protected:
     AccessRig() {
         EnsureQtApp();
-        window.sendTimer = true;
+        // As the dial leaves the engine: no DTR keying through a modem, a call up.
+        engine.SetTransmitLineControl(false);
+        engine.UseModemLink();
+        engine.CarrierUp();
     }
-    void Reply(const Bytes& telegram) { access.HandleParameterReply(telegram); }
+    // The unit answers what the line carried: what is queued goes out first.
+    void Reply(const Bytes& telegram) {
+        engine.SendStep();
+        access.HandleParameterReply(telegram);
+    }
     QString StoredPassword() const {
         return ReadIniValue(ini, "Modem", "Heslo", TIniValueType::Text, QStringLiteral("<none>")).toString();
     }
-    std::vector<TelegramBytes> Queued() const { return {engine.Queue().begin(), engine.Queue().end()}; }
+    std::vector<TelegramBytes> Queued() const { return engine.Queue(); }
 
     ManualClock clock{0x80001000u};
     TKomunikace engine{clock};
@@ -64,7 +71,7 @@ protected:
     QTemporaryDir dir;
     QString ini = dir.filePath(QStringLiteral("KDT350Update.ini"));
     int hangUps = 0;
-    TDeviceAccess access{engine, window, window, prompt, ini, [this] { ++hangUps; }};
+    TDeviceAccess access{engine, window, prompt, ini, [this] { ++hangUps; }};
 };
 
 // A new link starts with the login, at the head, however much is left queued from the last link, and
@@ -73,7 +80,8 @@ TEST_F(AccessRig, ANewLinkStartsWithAnEmptyLoginAheadOfWhatWasLeft) {
     for (int i = 1; i <= 8; ++i) {
         engine.SetDataByte(i, 0xAA);
     }
-    engine.QueueMemoryTelegram(wire::kPcMemoryAddress, 0x20, false, wire::kGroupMemory, 0x400000, 72);
+    engine.QueueMemoryTelegram(Requester::FirmwareUpdate, wire::kPcMemoryAddress, 0x20, false,
+                               wire::kGroupMemory, 0x400000, 72);
     const TelegramBytes left = engine.Queue().front();
     access.LinkConnected();
     EXPECT_EQ(Queued(), (std::vector<TelegramBytes>{Login(""), left}));
@@ -114,11 +122,12 @@ TEST_F(AccessRig, OnlyTheFirstTwoDataBytesDecideAndShortRepliesAreIgnored) {
         {"no write flag", LoginReply(kOk, false), Case::Ignored},
     };
     for (const Case& c : cases) {
-        TDeviceAccess fresh{engine, window, window, prompt, ini, [this] { ++hangUps; }};
+        TDeviceAccess fresh{engine, window, prompt, ini, [this] { ++hangUps; }};
         engine.ClearQueue();
         window.status.clear();
         prompt.prefills.clear();
         fresh.LinkConnected();
+        engine.SendStep();
         fresh.HandleParameterReply(c.reply);
         switch (c.outcome) {
         case Case::Accepted:
@@ -168,6 +177,20 @@ TEST_F(AccessRig, ARefusalArrivingWhileTheDialogIsOpenRemovesNothing) {
     EXPECT_EQ(access.LoginAttempts(), 1);
 }
 
+// The twin of a refusal, arriving after the typed password was queued but before it left, answers nothing:
+// it must neither cost an attempt nor open the dialog again. The same password typed twice makes the twin
+// and the awaited answer look alike.
+TEST_F(AccessRig, ALateTwinOfARefusalCostsNoAttempt) {
+    prompt.answers = {{"", true}, {"", true}};
+    access.LinkConnected();
+    Reply(LoginReply(kRefused));
+    ASSERT_EQ(access.LoginAttempts(), 1);
+    access.HandleParameterReply(LoginReply(kRefused)); // before the login queued by the dialog has left
+    EXPECT_EQ(access.LoginAttempts(), 1);
+    EXPECT_EQ(prompt.prefills.size(), 1);
+    EXPECT_EQ(Queued(), std::vector<TelegramBytes>{Login("")});
+}
+
 // The first eight characters go out, zero-padded; the whole text is the password kept.
 TEST_F(AccessRig, LongAndShortPasswordsAreSentAsEightBytes) {
     prompt.answers = {{"abcdefghij", true}, {"abc", true}};
@@ -188,12 +211,13 @@ TEST_F(AccessRig, BypassAndWriteAccessShowTheirStatusTexts) {
     Reply(LoginReply(kOk));
     Reply(StatusReply(0x07));
     EXPECT_EQ(window.status, QStringLiteral("Nastaven bypass"));
-    EXPECT_FALSE(window.SendTimerEnabled());
+    EXPECT_EQ(engine.Phase(), LinkPhase::Bypassed) << "the devices behind the unit are reachable now";
     EXPECT_TRUE(Queued().empty());
 
     // Write enable goes ahead of the writes it unlocks, from the status as the device reported it.
     // A device that has not set the bit yet is shown as still enabling, and asked again.
-    engine.QueueParameterTelegram(wire::kPcParameterAddress, wire::kModemLinkAddress, false, 1, 7);
+    engine.QueueParameterTelegram(Requester::ModemSettings, wire::kPcParameterAddress,
+                                  wire::kModemLinkAddress, false, 1, 7);
     access.RequestWriteEnable();
     EXPECT_EQ(Queued().front(), StatusWrite(0x07));
     Reply(StatusReply(0x06));

@@ -123,7 +123,8 @@ TEST_F(StartRig, WaitingForPromptsOffStartsTheSendTimerThatSendsWithoutAPrompt) 
     EXPECT_EQ(Find<TRadioGroup>("Rgp_Odesilani")->ItemIndex(), 1);
     EXPECT_TRUE(window.SendTimerEnabled());
 
-    window.Engine()->QueueMemoryTelegram(wire::kPcMemoryAddress, 0, false, wire::kGroupIdentification, 0, 64);
+    window.Engine()->QueueMemoryTelegram(Requester::FirmwareUpdate, wire::kPcMemoryAddress, 0, false,
+                                         wire::kGroupIdentification, 0, 64);
     EXPECT_TRUE(WaitUntil([&] { return !line->Written().empty(); }));
     EXPECT_EQ(line->Written().front(), wire::kSyncByte);
 }

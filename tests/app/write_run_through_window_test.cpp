@@ -69,11 +69,11 @@ TEST_F(WindowRunRig, InDlePcWhatFollowsACompletedRunStillSends) {
         ASSERT_TRUE(WaitUntil([&] { return dialogs.boxes.size() == run; }, std::chrono::seconds(30)))
             << "run " << run;
         EXPECT_EQ(dialogs.boxes.back().text, QStringLiteral("Program byl úpěšně nahrán do regulátoru!"));
-        EXPECT_FALSE(form->SendTimerEnabled()) << "a finished run stops the tick";
+        EXPECT_EQ(form->Engine()->TelegramCount(), 0) << "a finished run leaves nothing to send";
+        EXPECT_TRUE(form->SendTimerEnabled()) << "\"Dle PC\" ticks on";
     }
 
     Click("Btn_NactiInfo");
-    EXPECT_TRUE(form->SendTimerEnabled());
     ASSERT_TRUE(WaitUntil([&] { return Find<QAbstractButton>("Btn_NactiInfo")->isEnabled(); },
                           std::chrono::seconds(30)));
     EXPECT_EQ(form->InfoLabelText(InfoLabel::Software), QStringLiteral("KDT350 SW 3.41"));

@@ -15,7 +15,7 @@
 
 // The tool's engine, dispatch and firmware update on a port with the simulated device family behind it,
 // everything on one manual clock. The rig plays the window's timers: a send tick every 350 ms while the
-// window has Tmr_SendTLG on (the sending mode is "Dle PC" unless a test says otherwise), or nothing but the
+// engine has Tmr_SendTLG on (the sending mode is "Dle PC" unless a test says otherwise), or nothing but the
 // port's polling in "Dle výzvy", where the controller's prompts move the queue.
 //
 // By default replies are there the moment a request is complete. On a line paced at its rate, or with
@@ -39,8 +39,8 @@ public:
         dispatch.SetControllerReplyHandler([this](auto t) { update.HandleControllerReply(t); });
         dispatch.SetExpanderReplyHandler([this](auto t) { update.HandleExpanderReply(t); });
         engine.OpenPortAt(TKomunikace::kDirectBaud);
-        engine.SetSendWindow(0, 65535);
-        window.sendingModeByPc = true;
+        engine.OpenSendWindow();
+        engine.SetSendTickSwitch([this](bool on) { sendTickOn = on; });
     }
 
     QString WriteImage(const QByteArray& bytes) {
@@ -63,13 +63,13 @@ public:
         }
         return !update.WriteRunning();
     }
-    // The tick sends only while the window has it switched on, as Tmr_SendTLG does.
+    // The tick runs only while the engine has it switched on, as Tmr_SendTLG does.
     void PcTick() {
         clock.Advance(kSendTickMs / 2);
         PollAll();
         clock.Advance(kSendTickMs - kSendTickMs / 2);
-        if (window.SendTimerEnabled()) {
-            engine.SendStep();
+        if (sendTickOn) {
+            engine.SendTick();
         }
         PollAll();
     }
@@ -101,18 +101,17 @@ public:
     }
 
     // One millisecond as the event loop serves it: what has arrived is read (the port's notice), the engine
-    // does its line work, and every 350 ms the send tick steps while the window has it on. Reply-paced
-    // sending, when the test asks for it, goes with the tick as the window has it. Each transmission's time
-    // is kept.
+    // does its line work, and every 350 ms the send tick steps while the engine has it on. Reply-paced
+    // sending, when the test asks for it, is the engine's in "Dle PC". Each transmission's time is kept.
     void Millisecond() {
         clock.Advance(1);
-        engine.SetReplyPaced(replyPaced && window.SendTimerEnabled());
+        engine.SetReplyPaced(replyPaced);
         PollAll();
         engine.ServiceLine();
         if (++sinceTick == kSendTickMs) {
             sinceTick = 0;
-            if (window.SendTimerEnabled()) {
-                engine.SendStep();
+            if (sendTickOn) {
+                engine.SendTick();
             }
         }
         if (engine.LastTransmissionTime() &&
@@ -136,6 +135,7 @@ public:
     QTemporaryDir dir;
     int images = 0;
     bool replyPaced = false;
+    bool sendTickOn = false;
     std::uint32_t sinceTick = 0;
     std::vector<MsTime> transmissions;
 };

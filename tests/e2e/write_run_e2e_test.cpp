@@ -211,7 +211,8 @@ std::optional<bool> HeadIsWrite(const TKomunikace& engine) {
     if (engine.TelegramCount() == 0) {
         return std::nullopt;
     }
-    const auto head = DecodeMemoryTelegram(engine.Queue().front());
+    const TelegramBytes bytes = engine.Queue().front();
+    const auto head = DecodeMemoryTelegram(bytes);
     if (!head || head->group != wire::kGroupMemory) {
         return std::nullopt;
     }

@@ -58,7 +58,7 @@ TEST(PacedLine, APromptDoesNotRepeatATelegramWhoseAnswerCannotYetHaveCome) {
     config.prompts = {250, PromptKind::Memory};
     const RunKind run{130, false};
     UpdateRig rig(config, run.packetLength, LinePacing::LineRate);
-    rig.window.sendingModeByPc = false;
+    rig.engine.SetSendingMode(SendingMode::ByPrompt);
     Start(rig, run);
     ASSERT_TRUE(rig.RunByMilliseconds());
     EXPECT_EQ(rig.family->ReceivedTelegrams().size(), Needed(run)) << "a prompt repeated a telegram";

@@ -44,6 +44,7 @@ public:
         window.visible[Control::Gau_Prubeh] = false;
         link = std::make_unique<TModemLink>(engine, window, window, ini, kMonitorMs,
                                             [this](std::uint32_t) { Step(); });
+        engine.SetSendTickSwitch([this](bool on) { sendTickOn = on; });
     }
 
     void Step() {
@@ -58,8 +59,8 @@ public:
         }
         if ((sinceSendTick += 5) >= kSendTickMs) {
             sinceSendTick = 0;
-            if (window.SendTimerEnabled()) {
-                engine.SendStep();
+            if (sendTickOn) {
+                engine.SendTick();
             }
         }
     }
@@ -93,6 +94,7 @@ public:
     std::function<void()> onStep;
     std::uint32_t sinceMonitor = 0;
     std::uint32_t sinceSendTick = 0;
+    bool sendTickOn = false;
     std::unique_ptr<TModemLink> link;
 };
 
@@ -206,11 +208,12 @@ TEST(DialSequence, ConnectShowsSpeedAndLinesStartsTheLoginAndHandsTheLineToTeleg
     int linkConnectedCalls = 0;
     int receiverInstallsWhenConnected = -1;
     QString statusWhenConnected;
-    rig.link->SetLinkConnectedHandler([&] {
+    rig.link->AddLinkConnectedHandler([&] {
         ++linkConnectedCalls;
         statusWhenConnected = rig.window.status;
         receiverInstallsWhenConnected = rig.window.telegramReceiverInstalls;
-        rig.engine.QueueParameterTelegram(wire::kPcParameterAddress, wire::kModemLinkAddress, false, 3, 12);
+        rig.engine.QueueParameterTelegram(Requester::ModemSettings, wire::kPcParameterAddress,
+                                          wire::kModemLinkAddress, false, 3, 12);
     });
     rig.link->Btn_VytocModemClick();
 
@@ -230,7 +233,7 @@ TEST(DialSequence, ConnectShowsSpeedAndLinesStartsTheLoginAndHandsTheLineToTeleg
     ASSERT_EQ(linkConnectedCalls, 1);
     EXPECT_EQ(statusWhenConnected.left(27), QStringLiteral("Spojení s modemem navázáno("));
     EXPECT_EQ(receiverInstallsWhenConnected, 0);
-    EXPECT_TRUE(rig.window.SendTimerEnabled());
+    EXPECT_EQ(rig.engine.Phase(), LinkPhase::LoggingIn);
     EXPECT_EQ(rig.window.telegramReceiverInstalls, 1);
     rig.engine.SendStep();
     ASSERT_FALSE(rig.family->ReceivedTelegrams().empty()) << "the login did not cross the line";
@@ -269,11 +272,12 @@ TEST(DialSequence, TheDialGaugeFillsInSixtySeconds) {
 }
 
 // A telegram left queued (an info read in "Dle PC" before dialling) must not be written into a modem in
-// command mode: the tick is off until CONNECT.
+// command mode, whatever ticks; after CONNECT it waits for bypass.
 TEST(DialSequence, NoTelegramGoesIntoTheModemBeforeConnect) {
     ModemRig rig;
-    rig.window.sendTimer = true;
-    rig.engine.QueueMemoryTelegram(wire::kPcMemoryAddress, 0, false, wire::kGroupIdentification, 0, 64);
+    ASSERT_TRUE(rig.sendTickOn);
+    rig.engine.QueueMemoryTelegram(Requester::FirmwareUpdate, wire::kPcMemoryAddress, 0, false,
+                                   wire::kGroupIdentification, 0, 64);
     bool sentWhileDialling = false;
     rig.onStep = [&] {
         sentWhileDialling |= !rig.link->ModemConnected() && rig.engine.LastTransmissionTime();
@@ -281,7 +285,9 @@ TEST(DialSequence, NoTelegramGoesIntoTheModemBeforeConnect) {
     rig.link->Btn_VytocModemClick();
     EXPECT_FALSE(sentWhileDialling);
     EXPECT_TRUE(rig.link->ModemConnected());
-    EXPECT_TRUE(rig.window.SendTimerEnabled());
+    rig.Run(1000);
+    EXPECT_TRUE(rig.family->ReceivedTelegrams().empty()) << "a memory read left before bypass";
+    EXPECT_EQ(rig.engine.TelegramCount(), 1);
 }
 
 TEST(DialSequence, ClosingTheWindowDuringTheSettleWaitLeavesAtOnce) {

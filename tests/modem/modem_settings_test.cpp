@@ -75,15 +75,19 @@ public:
             [this](const ParameterTelegramView& reply) { settings.HandleParameterReply(reply); });
         access.SetWriteAccessClosedHandler([this] { settings.WriteAccessClosed(); });
         engine.OpenPortAt(TKomunikace::kDirectBaud);
-        engine.SetSendWindow(0, 65535);
+        engine.OpenSendWindow();
+        // "Dle výzvy": the tick runs only while the unit has a telegram waiting.
+        engine.SetSendingMode(SendingMode::ByPrompt);
+        engine.SetSendTickSwitch([this](bool on) { sendTickOn = on; });
         password.answers = {{QStringLiteral("KDT350MD"), true}};
     }
 
     // "CONNECT" and the login up to bypass, as on a new link.
     void LogIn() {
+        engine.UseModemLink();
+        engine.CarrierUp();
         access.LinkConnected();
         settings.LinkConnected();
-        window.sendTimer = true;
         ASSERT_TRUE(RunUntil([this] { return window.status == QStringLiteral("Nastaven bypass"); }));
         // What CONNECT leaves the window with.
         window.enabled[Control::Btn_ZapsatProgram] = true;
@@ -91,8 +95,8 @@ public:
     }
 
     void Tick() {
-        if (window.sendTimer) {
-            engine.SendStep();
+        if (sendTickOn) {
+            engine.SendTick();
         }
         clock.Advance(350);
         engine.Driver().Poll();
@@ -136,7 +140,8 @@ public:
     QTemporaryDir dir;
     QString ini = dir.filePath(QStringLiteral("KDT350Update.ini"));
     bool linkUp = true;
-    TDeviceAccess access{engine, window, window, password, ini, [this] { linkUp = false; }};
+    bool sendTickOn = false;
+    TDeviceAccess access{engine, window, password, ini, [this] { linkUp = false; }};
     TModemSettings settings{engine,
                             window,
                             window,
@@ -218,7 +223,7 @@ TEST(ModemSettings, TheChainReadsTheUnitInOrderAndTheDialogShowsWhatItRead) {
         SettingsLine line(UnitConfig(c.config));
         line.LogIn();
         line.settings.Btn_NastaveniModemuClick();
-        EXPECT_TRUE(line.window.SendTimerEnabled()) << "the chain runs on the send tick";
+        EXPECT_TRUE(line.sendTickOn) << "the chain runs on the send tick";
         line.Open();
         EXPECT_EQ(line.Sent(), c.reads);
         EXPECT_EQ(line.prompt.shown.size(), 1u);
@@ -227,7 +232,7 @@ TEST(ModemSettings, TheChainReadsTheUnitInOrderAndTheDialogShowsWhatItRead) {
         ASSERT_TRUE(shown.device);
         EXPECT_EQ(*shown.device, (DeviceModemSettings{4, c.ringCount, Q(kCommand1), Q(kCommand2),
                                                       c.softwareText, QStringLiteral("1.03 PCB42")}));
-        EXPECT_FALSE(line.window.SendTimerEnabled()) << "back to the sending mode, Dle výzvy";
+        EXPECT_FALSE(line.sendTickOn) << "back to the sending mode, Dle výzvy";
     }
 }
 
@@ -283,7 +288,7 @@ TEST(ModemSettings, ChangedValuesAreWrittenBehindWriteEnableWhichIsWithdrawnAfte
     EXPECT_EQ(Q(Bytes(unit.CommandRecord(2).begin(), unit.CommandRecord(2).end())), QByteArray(32, '\0'));
     EXPECT_FALSE(unit.WriteEnabled());
     EXPECT_TRUE(line.window.IsEnabled(Control::Btn_ZapsatProgram)) << "programming is possible again";
-    EXPECT_FALSE(line.window.SendTimerEnabled());
+    EXPECT_FALSE(line.sendTickOn);
 
     line.prompt.answer = nullptr;
     line.Open();
@@ -333,7 +338,7 @@ protected:
             ParameterReply(wire::kModemLinkAddress, access, writeFlag, address, data);
         settings.HandleParameterReply(*DecodeParameterTelegram(telegram));
     }
-    std::vector<TelegramBytes> Queued() const { return {engine.Queue().begin(), engine.Queue().end()}; }
+    std::vector<TelegramBytes> Queued() const { return engine.Queue(); }
     // A 2.12 unit with four expanders, two rings and no commands.
     void AnswerChain() {
         Reply(3, false, 0x00, B("SW 2.12 MLINK350"));

@@ -19,13 +19,14 @@ void QueueFirmwareWrite(TKomunikace& engine) {
     for (int i = 1; i <= 130; ++i) {
         engine.SetDataByte(i, static_cast<std::uint8_t>(i));
     }
-    engine.QueueMemoryTelegram(kPc, 0, true, wire::kGroupMemory, 0x000005, 130);
+    engine.QueueMemoryTelegram(Requester::FirmwareUpdate, kPc, 0, true, wire::kGroupMemory, 0x000005, 130);
 }
 void QueueIdentificationRead(TKomunikace& engine) {
-    engine.QueueMemoryTelegram(kPc, 0, false, wire::kGroupIdentification, 0, 64);
+    engine.QueueMemoryTelegram(Requester::FirmwareUpdate, kPc, 0, false, wire::kGroupIdentification, 0, 64);
 }
 void QueueParameterRead(TKomunikace& engine) {
-    engine.QueueParameterTelegram(wire::kPcParameterAddress, wire::kModemLinkAddress, false, 3, 12);
+    engine.QueueParameterTelegram(Requester::ModemSettings, wire::kPcParameterAddress,
+                                  wire::kModemLinkAddress, false, 3, 12);
 }
 
 // The engine on a recorded port and a manual clock that starts with bit 31 set, line control off unless a
@@ -36,7 +37,7 @@ protected:
         EnsureQtApp();
         engine.Driver().SetBackendFactory(RecordingPortBackend::FactoryFor(line));
         EXPECT_TRUE(engine.OpenPortAt(TKomunikace::kDirectBaud));
-        engine.SetSendWindow(0, 65535);
+        engine.OpenSendWindow();
         engine.SetTransmitLineControl(false);
     }
 
@@ -109,7 +110,8 @@ TEST_F(PacingTest, WhatIsNotAwaitingAnAnswerLeavesAtOnce) {
     QueueFirmwareWrite(engine);
     const TelegramBytes write = engine.Queue().front();
     engine.SendStep();
-    engine.QueueParameterTelegramFirst(wire::kPcParameterAddress, wire::kModemLinkAddress, false, 3, 12);
+    engine.QueueParameterTelegram(Requester::DeviceAccess, wire::kPcParameterAddress, wire::kModemLinkAddress,
+                                  false, 3, 12);
     engine.SendStep();
     EXPECT_EQ(Writes(), 2u) << "a telegram put first waited for another's answer";
     engine.AcknowledgeHead();
@@ -328,8 +330,8 @@ TEST(PacingOnRealTime, TheEngineKeysDtrOnItsOwnTimer) {
         return made;
     });
     ASSERT_TRUE(engine.OpenPortAt(9600));
-    engine.SetSendWindow(0, 65535);
-    engine.QueueMemoryTelegram(kPc, 0, false, wire::kGroupIdentification, 0, 64);
+    engine.OpenSendWindow();
+    engine.QueueMemoryTelegram(Requester::FirmwareUpdate, kPc, 0, false, wire::kGroupIdentification, 0, 64);
     engine.SendStep();
     ASSERT_EQ(port->events.size(), 1u) << "the step waited for DTR to settle";
 

@@ -17,7 +17,7 @@ protected:
     EngineTest() {
         EnsureQtApp(); // the port's polling timer wants one
         engine.Driver().SetBackendFactory(RecordingPortBackend::FactoryFor(line));
-        engine.SetSendWindow(0, 65535);
+        engine.OpenSendWindow();
     }
 
     void Open() { ASSERT_TRUE(engine.OpenPortAt(TKomunikace::kDirectBaud)); }
@@ -57,8 +57,10 @@ protected:
 TEST_F(EngineTest, TheHeadRepeatsUntilAcknowledgedWithExactlyOneSyncByte) {
     Open();
     engine.SetTransmitLineControl(false);
-    engine.QueueMemoryTelegram(0xF0, 0x20, false, wire::kGroupMemory, 0x400000, 72);
-    engine.QueueMemoryTelegram(0xF0, 0x20, false, wire::kGroupMemory, 0x400001, 72);
+    engine.QueueMemoryTelegram(Requester::FirmwareUpdate, 0xF0, 0x20, false, wire::kGroupMemory, 0x400000,
+                               72);
+    engine.QueueMemoryTelegram(Requester::FirmwareUpdate, 0xF0, 0x20, false, wire::kGroupMemory, 0x400001,
+                               72);
     const TelegramBytes first = engine.Queue().front();
     const TelegramBytes second = engine.Queue().back();
 
@@ -75,10 +77,10 @@ TEST_F(EngineTest, TheHeadRepeatsUntilAcknowledgedWithExactlyOneSyncByte) {
 
 TEST_F(EngineTest, QueuedBytesCountsOneLengthBytePerTelegram) {
     EXPECT_EQ(engine.QueuedBytes(), 0);
-    engine.QueueMemoryTelegram(0xF0, 0, false, wire::kGroupIdentification, 0, 64);
+    engine.QueueMemoryTelegram(Requester::FirmwareUpdate, 0xF0, 0, false, wire::kGroupIdentification, 0, 64);
     EXPECT_EQ(engine.TelegramCount(), 1);
     EXPECT_EQ(engine.QueuedBytes(), 11 + 1);
-    engine.QueueParameterTelegram(0x3F, 0x14, false, 3, 12);
+    engine.QueueParameterTelegram(Requester::ModemSettings, 0x3F, 0x14, false, 3, 12);
     EXPECT_EQ(engine.QueuedBytes(), 12 + 10);
     engine.AcknowledgeHead();
     engine.AcknowledgeHead();
@@ -89,25 +91,30 @@ TEST_F(EngineTest, QueuedBytesCountsOneLengthBytePerTelegram) {
 
 // A parameter telegram put at the head meanwhile stays: the reply acknowledges the request it answers.
 TEST_F(EngineTest, AcknowledgingARequestRemovesExactlyItWhereverItStands) {
-    engine.QueueMemoryTelegram(0xF0, 0x20, false, wire::kGroupMemory, 0x400000, 72);
+    engine.QueueMemoryTelegram(Requester::FirmwareUpdate, 0xF0, 0x20, false, wire::kGroupMemory, 0x400000,
+                               72);
     const TelegramBytes read = engine.Queue().back();
-    engine.QueueMemoryTelegram(0xF0, 0x20, false, wire::kGroupMemory, 0x400001, 72);
+    engine.QueueMemoryTelegram(Requester::FirmwareUpdate, 0xF0, 0x20, false, wire::kGroupMemory, 0x400001,
+                               72);
     const TelegramBytes next = engine.Queue().back();
-    engine.QueueParameterTelegramFirst(0x3F, 0x14, false, 3, 12);
+    engine.QueueParameterTelegram(Requester::DeviceAccess, 0x3F, 0x14, false, 3, 12);
     const TelegramBytes parameter = engine.Queue().front();
 
     EXPECT_TRUE(engine.AcknowledgeRequest(read));
-    EXPECT_EQ(engine.Queue(), (std::deque<TelegramBytes>{parameter, next}));
+    EXPECT_EQ(engine.Queue(), (std::vector<TelegramBytes>{parameter, next}));
     EXPECT_EQ(engine.TelegramCount(), 2);
     EXPECT_FALSE(engine.AcknowledgeRequest(read)) << "a request acknowledged twice";
     EXPECT_EQ(engine.TelegramCount(), 2);
 }
 
 TEST_F(EngineTest, AnOversizedWriteIsRefusedAndNothingIsQueued) {
-    engine.QueueMemoryTelegram(0xF0, 0, false, wire::kGroupIdentification, 0, 64);
-    EXPECT_NO_THROW(engine.QueueMemoryTelegram(0xF0, 0, true, wire::kGroupMemory, 1, 243));
+    engine.QueueMemoryTelegram(Requester::FirmwareUpdate, 0xF0, 0, false, wire::kGroupIdentification, 0, 64);
+    EXPECT_NO_THROW(
+        engine.QueueMemoryTelegram(Requester::FirmwareUpdate, 0xF0, 0, true, wire::kGroupMemory, 1, 243));
     EXPECT_EQ(engine.Queue().back().size(), 255u);
-    EXPECT_THROW(engine.QueueMemoryTelegram(0xF0, 0, true, wire::kGroupMemory, 2, 244), TelegramError);
+    EXPECT_THROW(
+        engine.QueueMemoryTelegram(Requester::FirmwareUpdate, 0xF0, 0, true, wire::kGroupMemory, 2, 244),
+        TelegramError);
     EXPECT_EQ(engine.TelegramCount(), 2);
     EXPECT_EQ(engine.QueuedBytes(), 12 + 256);
 }
@@ -116,7 +123,7 @@ TEST_F(EngineTest, WritesTakeTheirDataFromTheDataArea) {
     for (int i = 1; i <= 4; ++i) {
         engine.SetDataByte(i, static_cast<std::uint8_t>(i));
     }
-    engine.QueueMemoryTelegram(0xF0, 0, true, wire::kGroupMemory, 0x000100, 4);
+    engine.QueueMemoryTelegram(Requester::FirmwareUpdate, 0xF0, 0, true, wire::kGroupMemory, 0x000100, 4);
     const TelegramBytes expected{0xA6, 0x00, 0xF0, 0xDA, 0x08, 0x88, 0x04, 0x00,
                                  0x01, 0x00, 0x01, 0x02, 0x03, 0x04, 0xD6, 0x1B};
     EXPECT_EQ(engine.Queue().front(), expected);
@@ -126,49 +133,54 @@ TEST_F(EngineTest, WritesTakeTheirDataFromTheDataArea) {
     EXPECT_THROW(engine.GetDataByte(256), std::out_of_range);
 }
 
-TEST_F(EngineTest, MoveToHeadKeepsTheOthersInOrder) {
-    engine.QueueMemoryTelegram(0xF0, 0x20, false, wire::kGroupMemory, 0x400000, 72);
-    engine.QueueMemoryTelegram(0xF0, 0x20, false, wire::kGroupMemory, 0x400001, 72);
-    engine.QueueMemoryTelegram(0xF0, 0x20, false, wire::kGroupMemory, 0x400002, 72);
+// The login dialogue goes first, in its own order; everything else keeps the order it was queued in.
+TEST_F(EngineTest, TheDeviceAccessGoesAheadOfOthersBehindItsOwn) {
+    engine.QueueMemoryTelegram(Requester::FirmwareUpdate, 0xF0, 0x20, false, wire::kGroupMemory, 0x400000,
+                               72);
+    engine.QueueParameterTelegram(Requester::ModemSettings, 0x3F, 0x14, false, 1, 7);
+    engine.QueueMemoryTelegram(Requester::FirmwareUpdate, 0xF0, 0x20, false, wire::kGroupMemory, 0x400002,
+                               72);
     const auto before = engine.Queue();
-    engine.QueueParameterTelegramFirst(0x3F, 0x14, false, 1, 7);
+    const TelegramBytes login =
+        engine.QueueParameterTelegram(Requester::DeviceAccess, 0x3F, 0x14, false, 2, 0);
+    const TelegramBytes status =
+        engine.QueueParameterTelegram(Requester::DeviceAccess, 0x3F, 0x14, false, 3, 12);
 
-    ASSERT_EQ(engine.TelegramCount(), 4);
-    EXPECT_EQ(engine.Queue()[0], BuildParameterTelegram(0x14, 0x3F, false, 1, 7));
-    EXPECT_EQ(engine.Queue()[1], before[0]);
-    EXPECT_EQ(engine.Queue()[2], before[1]);
-    EXPECT_EQ(engine.Queue()[3], before[2]);
+    EXPECT_EQ(engine.Queue(), (std::vector<TelegramBytes>{login, status, before[0], before[1], before[2]}));
+    EXPECT_EQ(engine.TelegramCount(), 5);
 }
 
-TEST_F(EngineTest, RemovingPickedTelegramsKeepsTheRestInOrder) {
-    engine.QueueMemoryTelegram(0xF0, 0x20, false, wire::kGroupMemory, 0x400003, 72);
-    engine.QueueParameterTelegram(0x3F, 0x14, false, 1, 7);
-    engine.QueueMemoryTelegram(0xF0, 0x20, false, wire::kGroupMemory, 0x400000, 72);
-    engine.QueueParameterTelegram(0x3F, 0x14, false, 1, 14);
+// A run that ends takes its own requests away, never a login or a settings write another subsystem awaits.
+TEST_F(EngineTest, EachRequesterRemovesOnlyItsOwn) {
+    engine.QueueMemoryTelegram(Requester::FirmwareUpdate, 0xF0, 0x20, false, wire::kGroupMemory, 0x400003,
+                               72);
+    engine.QueueParameterTelegram(Requester::ModemSettings, 0x3F, 0x14, false, 1, 7);
+    engine.QueueMemoryTelegram(Requester::FirmwareUpdate, 0xF0, 0x20, false, wire::kGroupMemory, 0x400000,
+                               72);
+    engine.QueueParameterTelegram(Requester::DeviceAccess, 0x3F, 0x14, false, 2, 0);
     const auto before = engine.Queue();
-    const auto memory = [](const TelegramBytes& t) { return t[0] == wire::kMemoryStart; };
-    EXPECT_EQ(engine.RemoveQueuedIf(memory), 2u);
-    ASSERT_EQ(engine.TelegramCount(), 2);
-    EXPECT_EQ(engine.Queue()[0], before[1]);
-    EXPECT_EQ(engine.Queue()[1], before[3]);
+    EXPECT_EQ(engine.RemoveRequestsOf(Requester::FirmwareUpdate), 2u);
+    EXPECT_EQ(engine.Queue(), (std::vector<TelegramBytes>{before[0], before[2]}));
+    EXPECT_EQ(engine.TelegramCount(), 2);
+    EXPECT_EQ(engine.RemoveRequestsOf(Requester::FirmwareUpdate), 0u);
 }
 
 TEST_F(EngineTest, TheClosedWindowPassesOnlyParameterAddressZero) {
     Open();
     engine.SetTransmitLineControl(false);
     engine.SetSendWindow(0, 0);
-    engine.QueueMemoryTelegram(0xF0, 0, false, wire::kGroupIdentification, 0, 64);
+    engine.QueueMemoryTelegram(Requester::FirmwareUpdate, 0xF0, 0, false, wire::kGroupIdentification, 0, 64);
     engine.SendStep();
     engine.SendStep();
     EXPECT_TRUE(Transmissions().empty()) << "a memory telegram passed the window [0, 0]";
 
     engine.ClearQueue();
-    engine.QueueParameterTelegram(0x3F, 0x14, false, 3, 12); // address 0x0000
+    engine.QueueParameterTelegram(Requester::ModemSettings, 0x3F, 0x14, false, 3, 12); // address 0x0000
     engine.SendStep();
     ASSERT_EQ(Transmissions().size(), 1u);
 
     engine.ClearQueue();
-    engine.QueueParameterTelegram(0x3F, 0x14, false, 1, 7); // address 0x004F
+    engine.QueueParameterTelegram(Requester::ModemSettings, 0x3F, 0x14, false, 1, 7); // address 0x004F
     engine.SendStep();
     EXPECT_EQ(Transmissions().size(), 1u);
 }
@@ -178,7 +190,7 @@ TEST_F(EngineTest, DtrIsKeyedAroundTheTransmissionOnlyWithLineControl) {
     engine.SendStep(); // empty queue
     EXPECT_EQ(line->DtrSwitches(), 0);
 
-    engine.QueueParameterTelegram(0x3F, 0x14, false, 3, 12);
+    engine.QueueParameterTelegram(Requester::ModemSettings, 0x3F, 0x14, false, 3, 12);
     engine.SendStep();
     Run(10);
     ASSERT_EQ(line->events.size(), 3u);
@@ -197,7 +209,7 @@ TEST_F(EngineTest, DtrIsKeyedAroundTheTransmissionOnlyWithLineControl) {
 
 TEST_F(EngineTest, SendingOnAClosedPortKeepsTheTelegramAndStillStampsTheTime) {
     engine.SetTransmitLineControl(false);
-    engine.QueueParameterTelegram(0x3F, 0x14, false, 3, 12);
+    engine.QueueParameterTelegram(Requester::ModemSettings, 0x3F, 0x14, false, 3, 12);
     engine.SendStep();
     ASSERT_TRUE(engine.LastTransmissionTime().has_value());
     EXPECT_EQ(*engine.LastTransmissionTime(), clock.Now());

@@ -112,7 +112,7 @@ TEST_F(DispatchTest, AssemblyCases) {
 
 TEST_F(DispatchTest, TheFirstChunkAfterOpeningIsDropped) {
     const Bytes a = Reply(0x00, 0x000005);
-    dispatch.SetDiscardFirstChunk();
+    dispatch.SetDiscardFirstChunk(true);
     Receive(a);
     EXPECT_TRUE(routed.empty());
     Receive(a);
@@ -240,10 +240,11 @@ TEST(PromptRule, APromptSendsBeforeAnyTransmissionAndMoreThan200MsAfterOne) {
                 h.engine.Driver().SetBackendFactory(RecordingPortBackend::FactoryFor(line));
                 ASSERT_TRUE(h.engine.OpenPortAt(TKomunikace::kDirectBaud));
                 h.engine.SetTransmitLineControl(false);
-                h.engine.SetSendWindow(0, 65535);
-                h.engine.QueueMemoryTelegram(wire::kPcMemoryAddress, 0, false, wire::kGroupIdentification, 0,
-                                             64);
-                h.engine.QueueMemoryTelegram(wire::kPcMemoryAddress, 0, false, wire::kGroupMemory, 0, 64);
+                h.engine.OpenSendWindow();
+                h.engine.QueueMemoryTelegram(Requester::FirmwareUpdate, wire::kPcMemoryAddress, 0, false,
+                                             wire::kGroupIdentification, 0, 64);
+                h.engine.QueueMemoryTelegram(Requester::FirmwareUpdate, wire::kPcMemoryAddress, 0, false,
+                                             wire::kGroupMemory, 0, 64);
                 const auto where = ::testing::Message()
                                    << kind << ", clock from 0x" << std::hex << start << std::dec << ", "
                                    << gapMs << " ms after the first transmission";

@@ -80,11 +80,6 @@ public:
     int GaugeProgress() const override { return gaugeProgress; }
     void SetGaugeShowText(bool show) override { gaugeShowText = show; }
 
-    // The sending mode: "Dle PC" ticks, "Dle výzvy" does not.
-    void ApplySendingMode() override { sendTimer = sendingModeByPc; }
-    void SetSendTimerEnabled(bool on) override { sendTimer = on; }
-    bool SendTimerEnabled() const override { return sendTimer; }
-
     void ShowMessage(BoxKind kind, const QString& text) override {
         boxes.push_back({kind, text});
         if (onShow) {
@@ -139,8 +134,6 @@ public:
     int gaugeMax = 100;
     int gaugeProgress = 0;
     bool gaugeShowText = true;
-    bool sendTimer = false;
-    bool sendingModeByPc = false;
     std::function<void()> onShow;
     std::vector<Box> boxes;
     std::deque<bool> confirmAnswers;

@@ -71,13 +71,18 @@ protected:
         update.Btn_SouborClick();
     }
 
+    // The head telegram decoded; the view stays valid until the next call.
+    std::optional<MemoryTelegramView> DecodedHead() {
+        head_ = engine.Queue().front();
+        return DecodeMemoryTelegram(head_);
+    }
     void Receive(const Bytes& t) {
         dispatch.TelegramReceiveData(nullptr, t.data(), static_cast<std::uint32_t>(t.size()));
     }
 
     // The reply a device gives to the head request; the request stays queued until the tool acknowledges it.
     Bytes ReplyToHead() {
-        const TelegramBytes& request = engine.Queue().front();
+        const TelegramBytes request = engine.Queue().front();
         const auto view = DecodeMemoryTelegram(request);
         const std::uint8_t device = request[1];
         if (view->group == wire::kGroupIdentification) {
@@ -109,6 +114,9 @@ protected:
     QTemporaryDir dir;
     std::map<std::pair<std::uint8_t, std::uint32_t>, Bytes> firmware;
     const char* texts[5] = {"SW 1.02", "HW 3", "ZRN350", "SN-0000-123456789", "2026-01-02"};
+
+private:
+    TelegramBytes head_;
 };
 
 TEST_F(UpdateRig, AControllerRunWithoutVerificationLogsAndEndsAsTheOperatorExpects) {
@@ -142,7 +150,7 @@ TEST_F(UpdateRig, AControllerRunWithoutVerificationLogsAndEndsAsTheOperatorExpec
     }
     EXPECT_FALSE(window.IsEnabled(Control::Btn_Prerusit));
     EXPECT_TRUE(window.IsEnabled(Control::Chk_SpojeniPresModem)) << "the modem path stays open after a run";
-    EXPECT_FALSE(window.sendTimer);
+    EXPECT_EQ(engine.TelegramCount(), 0);
     EXPECT_EQ(engine.SendWindowHigh(), 0);
     EXPECT_EQ(firmware.size(), 4u);
     EXPECT_EQ(window.InfoLabelText(InfoLabel::Software), QStringLiteral("SW 2.10"));
@@ -188,7 +196,8 @@ TEST_F(UpdateRig, AConfirmationAcknowledgesItsSubPageNotAParameterTelegramAheadO
     AnswerHead(); // identification
     const Bytes confirmation = ReplyToHead();
     const TelegramBytes written = engine.Queue().front();
-    engine.QueueParameterTelegramFirst(wire::kPcParameterAddress, wire::kModemLinkAddress, false, 3, 12);
+    engine.QueueParameterTelegram(Requester::DeviceAccess, wire::kPcParameterAddress, wire::kModemLinkAddress,
+                                  false, 3, 12);
     const TelegramBytes login = engine.Queue().front();
 
     Receive(confirmation);
@@ -203,7 +212,7 @@ TEST_F(UpdateRig, VerificationReadsBackAndRewritesOnAMismatchOrAShortReply) {
     update.Btn_ZapsatProgramClick();
     AnswerHead(); // identification
     AnswerHead(); // confirmation of page 0 / 0: a read-back follows
-    const auto readRequest = DecodeMemoryTelegram(engine.Queue().front());
+    const auto readRequest = DecodedHead();
     ASSERT_FALSE(readRequest->dataFlag);
     ASSERT_EQ(readRequest->n, 130);
 
@@ -211,7 +220,7 @@ TEST_F(UpdateRig, VerificationReadsBackAndRewritesOnAMismatchOrAShortReply) {
     wrong[7] ^= 0x01;
     Receive(Reply(0, wire::kGroupMemory, false, 0, 130, wrong));
     EXPECT_EQ(window.log.back(), QStringLiteral("Chyba zápisu (stránka/podstránka):0000/0"));
-    EXPECT_TRUE(DecodeMemoryTelegram(engine.Queue().front())->dataFlag) << "the sub-page is written again";
+    EXPECT_TRUE(DecodedHead()->dataFlag) << "the sub-page is written again";
 
     AnswerHead(); // confirmation again
     Bytes shortened = firmware[{0, 0}];
@@ -312,7 +321,7 @@ TEST_F(UpdateRig, AnInfoOnlyReadNeverStartsAWrite) {
 
 TEST_F(UpdateRig, TheControllersInfoIsReadInOneBlockWithoutWriting) {
     update.Btn_NactiInfoClick();
-    const auto request = DecodeMemoryTelegram(engine.Queue().front());
+    const auto request = DecodedHead();
     EXPECT_EQ(request->group, wire::kGroupIdentification);
     EXPECT_EQ(request->n, 64);
     // A reply shorter than the block shows only what it carries.
@@ -334,11 +343,11 @@ TEST_F(UpdateRig, UpdateStartSendsSixSerialCharactersAndTheWord) {
     engine.SetSendWindow(0, 0);
     update.Btn_SpustitUpdateClick();
     EXPECT_EQ(engine.SendWindowHigh(), 65535);
-    const auto read = DecodeMemoryTelegram(engine.Queue().front());
+    const auto read = DecodedHead();
     EXPECT_EQ(engine.Queue().front()[1], 33);
     EXPECT_EQ(read->address, 0x400003u);
     AnswerHead();
-    const auto command = DecodeMemoryTelegram(engine.Queue().front());
+    const auto command = DecodedHead();
     EXPECT_EQ(command->address, 0x800000u);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(command->data.data()), 12),
               QByteArray("456789UpDate"));
@@ -361,14 +370,14 @@ TEST_F(UpdateRig, AShortSerialNumberSendsNothing) {
 TEST_F(UpdateRig, ResetAndDefaultDataAreConfirmedWhateverTheirDataFlag) {
     window.confirmAnswers = {true, true};
     update.Btn_ResetClick();
-    const auto reset = DecodeMemoryTelegram(engine.Queue().front());
+    const auto reset = DecodedHead();
     EXPECT_EQ(engine.Queue().front()[1], 32);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(reset->data.data()), 11), QByteArray("482731Reset"));
     Receive(Reply(32, wire::kGroupMemory, true, 0x800001, 11));
     EXPECT_EQ(window.BoxTexts().back(), QStringLiteral("Reset programu proveden"));
 
     update.Btn_RestoreClick();
-    const auto restore = DecodeMemoryTelegram(engine.Queue().front());
+    const auto restore = DecodedHead();
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(restore->data.data()), 13),
               QByteArray("482731DefData"));
     Receive(Reply(32, wire::kGroupMemory, false, 0x800002, 13));
