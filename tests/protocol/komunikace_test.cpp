@@ -165,6 +165,65 @@ TEST_F(EngineTest, EachRequesterRemovesOnlyItsOwn) {
     EXPECT_EQ(engine.RemoveRequestsOf(Requester::FirmwareUpdate), 0u);
 }
 
+// What the link lets through: through a modem nothing without a carrier, only the unit's telegrams before
+// bypass, and what waits keeps its place and goes once it may.
+TEST_F(EngineTest, TheLinkPhaseDecidesWhatLeaves) {
+    Open();
+    engine.SetTransmitLineControl(false);
+    const TelegramBytes read = engine.QueueMemoryTelegram(Requester::FirmwareUpdate, 0xF0, 0x20, false,
+                                                          wire::kGroupMemory, 0x400000, 72);
+    const TelegramBytes status =
+        engine.QueueParameterTelegram(Requester::ModemSettings, 0x3F, 0x14, false, 3, 12);
+    struct Step {
+        const char* what;
+        std::function<void()> enter;
+        std::vector<TelegramBytes> sent; // by one send step, in a fresh answer window
+    };
+    const Step steps[] = {
+        {"modem mode, no call", [&] { engine.UseModemLink(); }, {}},
+        {"call up, no bypass", [&] { engine.CarrierUp(); }, {WithSync(status)}},
+        {"bypass", [&] { engine.BypassSet(); }, {WithSync(read)}},
+        {"call gone", [&] { engine.CarrierLost(); }, {}},
+        {"direct link", [&] { engine.UseDirectLink(); }, {WithSync(read)}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.enter();
+        const std::size_t before = Transmissions().size();
+        AfterAnyAnswer();
+        engine.SendStep();
+        const auto all = Transmissions();
+        EXPECT_EQ(std::vector<TelegramBytes>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+                  step.sent);
+    }
+    EXPECT_EQ(engine.TelegramCount(), 2) << "nothing is removed by the link";
+}
+
+// "Dle výzvy": the tick runs, and sends, only for the modem-link unit, which never prompts; "Dle PC": always.
+TEST_F(EngineTest, TheSendTickFollowsTheSendingModeAndTheUnitsTelegrams) {
+    Open();
+    engine.SetTransmitLineControl(false);
+    std::vector<bool> told;
+    engine.SetSendTickSwitch([&](bool on) { told.push_back(on); });
+    EXPECT_EQ(told, std::vector<bool>{true}) << "told at once: Dle PC ticks";
+    engine.SetSendingMode(SendingMode::ByPrompt);
+    const TelegramBytes read = engine.QueueMemoryTelegram(Requester::FirmwareUpdate, 0xF0, 0x20, false,
+                                                          wire::kGroupMemory, 0x400000, 72);
+    engine.SendTick();
+    EXPECT_TRUE(Transmissions().empty()) << "a tick in Dle výzvy sent a controller request";
+    const TelegramBytes login =
+        engine.QueueParameterTelegram(Requester::DeviceAccess, 0x3F, 0x14, true, 2, 0);
+    engine.SendTick();
+    EXPECT_EQ(Transmissions(), std::vector<TelegramBytes>{WithSync(login)});
+    engine.AcknowledgeRequest(login);
+    EXPECT_EQ(told, (std::vector<bool>{true, false, true, false}));
+    engine.StopSending();
+    engine.SetSendingMode(SendingMode::ByPc);
+    EXPECT_EQ(told.back(), false) << "a program that is ending ticks no more";
+    EXPECT_EQ(engine.TelegramCount(), 1);
+    EXPECT_EQ(engine.Queue().front(), read);
+}
+
 TEST_F(EngineTest, TheClosedWindowPassesOnlyParameterAddressZero) {
     Open();
     engine.SetTransmitLineControl(false);
