@@ -107,6 +107,21 @@ TEST_F(ModemSequenceRig, AWriteRunCutByTheLineGoesOnAfterTheRedial) {
     EXPECT_EQ(Find<TProgressGauge>("Gau_Prubeh")->MaxValue(), gaugeMax) << "the redial took the run's gauge";
 }
 
+// An info read waiting for a controller that never prompts is dropped with the call: the buttons come back
+// and the next call does not carry the stale read ahead of the operator's next one.
+TEST_F(ModemSequenceRig, ACallLostWithoutARunDropsThePendingReadAndGivesTheButtonsBack) {
+    MakeModemForm("Cekej na vyzvu=0\r\n");
+    DialWatchingTheLine();
+    ASSERT_TRUE(WaitForBypass());
+    Click("Btn_NactiInfo");
+    ASSERT_FALSE(form->IsEnabled(Control::Btn_NactiInfo));
+    HangUp();
+    EXPECT_TRUE(form->IsEnabled(Control::Btn_NactiInfo));
+    EXPECT_TRUE(form->IsEnabled(Control::Btn_Soubor));
+    EXPECT_FALSE(form->IsEnabled(Control::Btn_ZapsatProgram)) << "programming waits for the next call";
+    EXPECT_EQ(form->Engine()->TelegramCount(), 0);
+}
+
 // Whatever the operator presses while the modem dials, the dial reaches CONNECT and nothing has gone into
 // the modem before it.
 TEST_F(ModemSequenceRig, AButtonPressedDuringADialNeverReachesTheModem) {
