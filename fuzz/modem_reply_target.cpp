@@ -3,19 +3,20 @@
 
 #include "modem/at_reply.h"
 
-#include <stdexcept>
-
-// Whatever the modem says: "OK" anywhere wins, the speed text lies inside the output, and reading the speed
-// either gives a number or says it cannot.
+// Whatever the modem says, in whatever two pieces the port delivers it (the first byte says where it is cut):
+// the reader finds the result code it finds in the whole output, and only once a line end has come.
 int FuzzModemReply(const std::uint8_t* data, std::size_t size) {
-    const QByteArray output(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const ClassifiedModemOutput classified = ClassifyModemOutput(output);
-    KDT_FUZZ_CHECK(output.contains("OK") == (classified.reply == at_reply::kOk));
-    KDT_FUZZ_CHECK(classified.afterConnect.size() <= output.size());
-    try {
-        ConnectSpeedOf(classified.afterConnect);
-    } catch (const std::invalid_argument&) {
-        // "chyba programu" in the window: the speed could not be read.
+    const QByteArrayView output(data, static_cast<qsizetype>(size));
+    const std::optional<ResultCode> whole = ResultCodeReader().Feed(output);
+    KDT_FUZZ_CHECK(!whole || output.contains('\r') || output.contains('\n'));
+
+    const qsizetype cut = size == 0 ? 0 : data[0] % (output.size() + 1);
+    ResultCodeReader reader;
+    std::optional<ResultCode> pieces = reader.Feed(output.first(cut));
+    if (!pieces) {
+        pieces = reader.Feed(output.sliced(cut));
     }
+    KDT_FUZZ_CHECK(whole.has_value() == pieces.has_value());
+    KDT_FUZZ_CHECK(!whole || (whole->code == pieces->code && whole->connectSpeed == pieces->connectSpeed));
     return 0;
 }

@@ -1,34 +1,47 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <cstdint>
 #include <optional>
 
-// The few words of the PC modem that the dial sequence acts on. Everything else it says (the echo of the
-// command, NO CARRIER, BUSY, RING) is not a reply: the waiting command runs into its time-out.
+// The final result codes of the PC modem: each ends the wait for the command it answers. Everything else the
+// modem says (the echo of the command, RING, empty lines) is no reply.
 namespace at_reply {
 
 inline const QByteArray kOk = QByteArrayLiteral("OK");
 inline const QByteArray kConnect = QByteArrayLiteral("CONNECT");
 inline const QByteArray kError = QByteArrayLiteral("ERROR");
+inline const QByteArray kBusy = QByteArrayLiteral("BUSY");
+inline const QByteArray kNoCarrier = QByteArrayLiteral("NO CARRIER");
+inline const QByteArray kNoDialtone = QByteArrayLiteral("NO DIALTONE");
+inline const QByteArray kNoAnswer = QByteArrayLiteral("NO ANSWER");
 
 } // namespace at_reply
 
-// What the modem's output so far amounts to: "OK" anywhere wins over "CONNECT", which wins over "ERROR";
-// nothing else counts. For "CONNECT" also the text from 8 characters after the word (the word and one
-// separator) to the end of the output, which carries the speed; empty when the output ends sooner.
-struct ClassifiedModemOutput {
-    QByteArray reply;
-    QByteArray afterConnect;
+// One final result code, worded as in at_reply; for CONNECT also the speed it names, 0 when it names none
+// (a bare "CONNECT") or none that can be read.
+struct ResultCode {
+    QByteArray code;
+    std::uint32_t connectSpeed = 0;
 };
-ClassifiedModemOutput ClassifyModemOutput(const QByteArray& output);
 
-// The value of the decimal digits at the start of the text; 0 when it starts with another character or the
-// digits do not fit a signed 32-bit number. Throws std::invalid_argument when the text is empty or holds
-// nothing but digits, since then the number may still be arriving.
-std::uint32_t LeadingNumber(const QByteArray& text);
+// The final result code one whole line of the modem's output stands for (the line without its line end), in
+// either letter case, blanks around it ignored. Nothing for any other line.
+std::optional<ResultCode> ResultCodeOf(QByteArrayView line);
 
-// The speed of a "CONNECT" line from the text after the word: its last character (the end of the line) is
-// dropped and the number read from the rest. Nothing when the text is empty; throws as LeadingNumber does.
-std::optional<std::uint32_t> ConnectSpeedOf(const QByteArray& afterConnect);
+// Reads the modem's output as it arrives, in whatever pieces the port delivers it, and judges only whole
+// lines: the first piece of "CONNECT 9600" or of "NO CARRIER" reads as another result, or as none. A line
+// ends at CR or LF, so CR LF and CR alone both frame a result code.
+class ResultCodeReader {
+public:
+    // The first final result code among the lines this output completes; nothing when it completes none.
+    std::optional<ResultCode> Feed(QByteArrayView output);
+    // Forgets the line begun, so that what the modem said before a command cannot run into its answer.
+    void Clear();
+
+private:
+    QByteArray line_;
+    bool overlong_ = false;
+};

@@ -6,6 +6,9 @@
 void TModemLink::SetModemControls(bool busy) {
     window_.SetEnabled(Control::Btn_VytocModem, !busy);
     window_.SetEnabled(Control::Btn_OdpojModem, busy);
+    // The port is the modem's from the dial on, and another one chosen meanwhile would be ignored. A run
+    // does not hold the port box, so a carrier lost during it gives the box back like any other.
+    window_.SetEnabled(Control::Cmb_ComPort, !busy);
     // A run in progress keeps the controls it set (the gauge shown, "Zrušit zápis" on), so a lost carrier
     // never leaves it impossible to cancel.
     if (control_.WriteRunning()) {
@@ -49,7 +52,11 @@ void TModemLink::Tmr_ModemTimer() {
     }
     const TLineStatus lines = engine_.LineStatus();
     if (connected_ && (lines & lsCD) == 0) {
-        window_.SetStatusText(modem_texts::kDisconnected);
+        // A port that went away took the call with it, and the status bar already names the port and says
+        // what to do; that must stay readable.
+        if (engine_.Driver().Connected()) {
+            window_.SetStatusText(modem_texts::kDisconnected);
+        }
         connected_ = false;
         engine_.CarrierLost();
         SetModemControls(false);
@@ -57,7 +64,7 @@ void TModemLink::Tmr_ModemTimer() {
             handler();
         }
     }
-    if (dialling_) {
+    if (dialling_ && dialGauge_) {
         window_.SetGaugeProgress(window_.GaugeProgress() + 1);
     }
 }

@@ -25,14 +25,20 @@ void TModemLink::Btn_VytocModemClick() {
     if (LinkInUse()) {
         return;
     }
-    window_.SetGaugeMax(dialGaugeMax_);
-    window_.SetGaugeProgress(0);
-    window_.SetGaugeShowText(false);
+    dialGauge_ = !control_.WriteRunning();
+    if (dialGauge_) {
+        window_.SetGaugeMax(dialGaugeMax_);
+        window_.SetGaugeProgress(0);
+        window_.SetGaugeShowText(false);
+    }
     SetModemControls(true);
     // From here until CONNECT the port is the AT dialogue's: a telegram written into the modem now would
     // abort the call.
     engine_.UseModemLink();
     dialInProgress_ = true;
+    dialAbandoned_ = false;
+    // The last call's speed says nothing of this one.
+    connectSpeed_ = 0;
 
     WaitFor(kSettleMs, [] { return false; });
     if (control_.Terminating()) {
@@ -51,6 +57,10 @@ void TModemLink::Btn_VytocModemClick() {
 
 // Steps up to the answer to the dial command; true on "CONNECT". Each failure has been reported.
 bool TModemLink::Dial() {
+    if (dialAbandoned_) {
+        ReportDialFailed();
+        return false;
+    }
     portTakenOver_ = true;
     if (!engine_.OpenPortAt(TKomunikace::kModemBaud)) {
         window_.ShowMessage(BoxKind::Warning, port_texts::kPortUnavailable);
@@ -60,6 +70,9 @@ bool TModemLink::Dial() {
                                      std::uint32_t size) { ModemReceiveData(sender, data, size); });
     engine_.OpenSendWindow();
     engine_.SetTransmitLineControl(false);
+    // The direct link's keying left DTR low, and a modem that heeds DTR neither shows DSR nor hears a
+    // command while it is.
+    engine_.SetDtr(true);
 
     if ((engine_.LineStatus() & lsDSR) == 0) {
         if (!control_.Terminating()) {
@@ -72,7 +85,6 @@ bool TModemLink::Dial() {
     }
     dialling_ = true;
     window_.SetStatusText(modem_texts::kDialling);
-    engine_.SetDtr(true);
 
     using namespace modem_config;
     QString setup = ReadIniValue(iniFile_, kModem, kATSettings, TIniValueType::Text, QString()).toString();
@@ -92,15 +104,12 @@ bool TModemLink::Dial() {
     const QString choice = ReadIniValue(iniFile_, kModem, kVolba, TIniValueType::Text, kTonova).toString();
     const QByteArray dial =
         (choice == kTonova ? QByteArray("ATDT") : QByteArray("ATDP")) + UnicodeToCp1250(number);
+    // BUSY, NO CARRIER and the like end the wait at once: the call cannot come any more.
     if (SendModemCommand(dial, at_reply::kConnect, kDialTimeoutMs)) {
         return true;
     }
     if (!control_.Terminating()) {
-        dialling_ = false;
-        window_.SetGaugeShowText(true);
-        engine_.SetDtr(false);
-        window_.SetStatusText(modem_texts::kDialFailed);
-        window_.ShowMessage(BoxKind::Error, modem_texts::kDialFailed);
+        ReportDialFailed();
     }
     return false;
 }
@@ -110,10 +119,23 @@ bool TModemLink::CommandStep(const QByteArray& command, const QByteArray& expect
     if (SendModemCommand(command, expected, timeoutMs)) {
         return true;
     }
-    if (!control_.Terminating()) {
+    if (dialAbandoned_) {
+        ReportDialFailed();
+    } else if (!control_.Terminating()) {
         window_.ShowMessage(BoxKind::Error, failure);
     }
     return false;
+}
+
+// A dial that did not connect: timed out, refused by the modem or the line, or given up by the operator.
+void TModemLink::ReportDialFailed() {
+    dialling_ = false;
+    if (dialGauge_) {
+        window_.SetGaugeShowText(true);
+    }
+    engine_.SetDtr(false);
+    window_.SetStatusText(modem_texts::kDialFailed);
+    window_.ShowMessage(BoxKind::Error, modem_texts::kDialFailed);
 }
 
 void TModemLink::Connected() {
@@ -142,7 +164,9 @@ void TModemLink::Connected() {
 void TModemLink::CleanUp() {
     dialling_ = false;
     dialInProgress_ = false;
-    window_.SetGaugeShowText(true);
+    if (dialGauge_) {
+        window_.SetGaugeShowText(true);
+    }
     if (!connected_) {
         SetModemControls(false);
     }
@@ -157,7 +181,11 @@ QString TModemLink::LineStatusText() {
     return state(lsCTS, "CTS") + state(lsDSR, "DSR") + state(lsRING, "RING") + state(lsCD, "CD");
 }
 
-// The modem, set up with "&D2", hangs up when DTR drops; the carrier watch notices the line go.
+// The modem, set up with "&D2", hangs up when DTR drops; the carrier watch notices the line go. A dial is
+// given up without waiting for the modem to say so: not every modem reports a call it abandoned.
 void TModemLink::Btn_OdpojModemClick() {
+    if (dialInProgress_ && !connected_) {
+        dialAbandoned_ = true;
+    }
     engine_.SetDtr(false);
 }

@@ -1,15 +1,11 @@
 // The state of the modem link and the AT layer: commands out, the modem's output classified as it arrives.
 #include "modem/modem_link.h"
 
-#include "modem/at_reply.h"
-#include "modem/modem_texts.h"
-
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
 #include <limits>
-#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -39,7 +35,7 @@ bool TModemLink::WaitFor(std::uint32_t timeoutMs, const std::function<bool()>& d
     const MsTime start = engine_.Clock().Now();
     while (!done()) {
         const std::uint32_t elapsed = MsElapsed(start, engine_.Clock().Now());
-        if (control_.Terminating() || elapsed >= timeoutMs) {
+        if (control_.Terminating() || dialAbandoned_ || elapsed >= timeoutMs) {
             return false;
         }
         pump_(timeoutMs - elapsed);
@@ -50,6 +46,7 @@ bool TModemLink::WaitFor(std::uint32_t timeoutMs, const std::function<bool()>& d
 bool TModemLink::SendModemCommand(const QByteArray& command, const QByteArray& expected,
                                   std::uint32_t timeoutMs) {
     rxBuffer_.clear();
+    resultCodes_.Clear();
     reply_.clear();
     engine_.SendModemLine(command);
     WaitFor(timeoutMs, [this] { return !reply_.isEmpty(); });
@@ -57,25 +54,19 @@ bool TModemLink::SendModemCommand(const QByteArray& command, const QByteArray& e
 }
 
 void TModemLink::ModemReceiveData(TSerialPortDriver*, const std::uint8_t* data, std::uint32_t size) {
-    rxBuffer_.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QByteArrayView output(data, static_cast<qsizetype>(size));
+    rxBuffer_.append(output);
     // After a failed dial everything the modem says lands here until the next command empties it.
     if (rxBuffer_.size() > kRxBufferLimit) {
         rxBuffer_ = rxBuffer_.right(kRxBufferLimit);
     }
-    const ClassifiedModemOutput output = ClassifyModemOutput(rxBuffer_);
-    if (output.reply.isEmpty()) {
+    const std::optional<ResultCode> result = resultCodes_.Feed(output);
+    // Whatever the modem says after its reply (a NO CARRIER after a CONNECT) answers no command.
+    if (!result || !reply_.isEmpty()) {
         return;
     }
-    reply_ = output.reply;
-    if (reply_ != at_reply::kConnect) {
-        return;
-    }
-    try {
-        if (const auto speed = ConnectSpeedOf(output.afterConnect)) {
-            connectSpeed_ = *speed;
-        }
-    } catch (const std::invalid_argument&) {
-        // The speed is shown only in the status text; the link works without it.
-        window_.SetStatusText(modem_texts::kSpeedUnreadable);
+    reply_ = result->code;
+    if (reply_ == at_reply::kConnect) {
+        connectSpeed_ = result->connectSpeed;
     }
 }

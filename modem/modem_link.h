@@ -2,6 +2,7 @@
 
 #include "common/main_window_interface.h"
 #include "common/program_control.h"
+#include "modem/at_reply.h"
 #include "protocol/komunikace.h"
 
 #include <QByteArray>
@@ -42,15 +43,18 @@ public:
 
     // --- The AT layer ---
 
-    // Sends the command and CR LF, then waits up to `timeoutMs` for a reply: true when it equals `expected`.
-    // Any other reply ends the wait at once with false, as does the program's end.
+    // Sends the command and CR LF, then waits up to `timeoutMs` for a final result code: true when it is
+    // `expected`. Any other ends the wait at once with false, as do the program's end and "Odpojit mdm"
+    // during a dial.
     bool SendModemCommand(const QByteArray& command, const QByteArray& expected, std::uint32_t timeoutMs);
-    // The port's receive handler during the AT dialogue.
+    // The port's receive handler during the AT dialogue. The first final result code after a command is its
+    // reply.
     void ModemReceiveData(TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size);
 
     // --- Window handlers ---
 
     void Btn_VytocModemClick();
+    // Hangs up; during a dial it gives the dial up as failed.
     void Btn_OdpojModemClick();
     void Chk_SpojeniPresModemClick();
     void Tmr_ModemTimer();
@@ -61,7 +65,9 @@ public:
     // --- State ---
 
     const QByteArray& ModemRxBuffer() const { return rxBuffer_; }
+    // The final result code that answered the last command, worded as in at_reply; empty while none has.
     const QByteArray& ModemReply() const { return reply_; }
+    // The speed the call connected at: 0 while it is being dialled, and when its CONNECT named none.
     std::uint32_t ModemConnectSpeed() const { return connectSpeed_; }
     bool ModemConnected() const { return connected_; }
     bool ModemDialling() const { return dialling_; }
@@ -76,6 +82,7 @@ private:
     bool WaitFor(std::uint32_t timeoutMs, const std::function<bool()>& done);
     bool CommandStep(const QByteArray& command, const QByteArray& expected, std::uint32_t timeoutMs,
                      const QString& failure);
+    void ReportDialFailed();
     void Connected();
     void CleanUp();
     QString LineStatusText();
@@ -90,11 +97,16 @@ private:
     std::vector<std::function<void()>> linkLost_;
 
     QByteArray rxBuffer_;
+    ResultCodeReader resultCodes_;
     QByteArray reply_;
     std::uint32_t connectSpeed_ = 0;
     bool connected_ = false;
     bool dialling_ = false;
     bool dialInProgress_ = false;
+    // "Odpojit mdm" was pressed during the dial attempt: every wait of it ends.
+    bool dialAbandoned_ = false;
+    // The dial attempt shows its progress on the gauge; a write run cut by a lost carrier keeps the gauge.
+    bool dialGauge_ = false;
     // A dial attempt took the port over (115 200 Bd, the AT receiver): leaving the modem mode gives it back
     // to the direct link.
     bool portTakenOver_ = false;

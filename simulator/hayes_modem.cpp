@@ -60,7 +60,9 @@ void SimulatedHayesModem::Receive(std::span<const std::uint8_t> bytes) {
     }
     switch (state_) {
     case State::Command:
-        ReceiveCommandBytes(bytes);
+        if (dtr_ || !config_.commandsNeedDtr) {
+            ReceiveCommandBytes(bytes);
+        }
         break;
     case State::Dialling:
         // Any character but the LF of a CR LF line end abandons the attempt.

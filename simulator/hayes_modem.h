@@ -22,7 +22,7 @@
 // reach the PC at once, at its port's rate. DSR and CTS are on while it is powered, CD while connected, RING
 // while the test rings it. When DTR drops during a call the modem hangs up (the &D2 behaviour the tool
 // relies on) and reports NO CARRIER, as it does when the carrier goes by itself after the configured time or
-// data; commands are answered whatever DTR is, since the tool resets the modem before it raises DTR.
+// data. Commands are answered whatever DTR is, unless it is configured to ignore them while DTR is down.
 class SimulatedHayesModem final : public SimulatedLine {
 public:
     enum class State { Command, Dialling, Data };

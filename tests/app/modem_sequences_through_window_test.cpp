@@ -54,7 +54,7 @@ protected:
 // Pressed before the dial, the info read waits: the modem gets no telegram before CONNECT, the login and
 // bypass go first after it, and then the read completes and gives the buttons back.
 TEST_F(ModemSequenceRig, AnInfoReadPressedBeforeTheDialCompletesAfterTheLogin) {
-    for (const QByteArray program : {QByteArray("Cekej na vyzvu=1\r\n"), QByteArray("Cekej na vyzvu=0\r\n"),
+    for (const QByteArray& program : {QByteArray("Cekej na vyzvu=1\r\n"), QByteArray("Cekej na vyzvu=0\r\n"),
                                      QByteArray("Cekej na vyzvu=1\r\nOdesilat po odpovedi=1\r\n")}) {
         SCOPED_TRACE(program.toStdString());
         // In "Dle výzvy" the controller behind the unit invites every request.

@@ -20,6 +20,41 @@ namespace {
 
 constexpr std::uint32_t kMonitorMs = 500;
 constexpr std::uint32_t kSendTickMs = 350;
+constexpr std::uint32_t kSettleMs = 1000;
+constexpr std::uint32_t kConnectDelayMs = 3000;
+
+// A port that can go from under the tool, as a pulled USB adapter does; otherwise the port it wraps.
+class LosablePort final : public PortBackend {
+public:
+    LosablePort(std::unique_ptr<PortBackend> port, const bool& lost) : port_(std::move(port)), lost_(lost) {}
+
+    bool Open() override { return port_->Open(); }
+    void Close() override { port_->Close(); }
+    PortOpenError OpenError() const override { return port_->OpenError(); }
+    QString OpenErrorText() const override { return port_->OpenErrorText(); }
+    bool ApplySettings(const PortLineSettings& settings) override { return port_->ApplySettings(settings); }
+    bool Flush(bool input, bool output) override { return port_->Flush(input, output); }
+    std::int64_t BytesWaiting() override { return port_->BytesWaiting(); }
+    std::int64_t OutputQueued() override { return port_->OutputQueued(); }
+    std::int64_t Read(std::uint8_t* into, std::int64_t maxSize) override {
+        return port_->Read(into, maxSize);
+    }
+    std::int64_t Write(const std::uint8_t* data, std::int64_t size) override {
+        return port_->Write(data, size);
+    }
+    bool SetDtr(bool on) override { return port_->SetDtr(on); }
+    bool SetRts(bool on) override { return port_->SetRts(on); }
+    TLineStatus ModemLines() override { return port_->ModemLines(); }
+    std::intptr_t Handle() const override { return port_->Handle(); }
+    bool Lost() const override { return lost_; }
+    void SetArrivalHandler(std::function<void()> handler) override {
+        port_->SetArrivalHandler(std::move(handler));
+    }
+
+private:
+    std::unique_ptr<PortBackend> port_;
+    const bool& lost_;
+};
 
 // The modem link on a port with a simulated Hayes modem in front of the device family, everything on one
 // manual clock that starts with bit 31 set. Each step of a wait moves the clock by 5 ms and polls the port;
@@ -28,16 +63,14 @@ class ModemRig {
 public:
     explicit ModemRig(FamilyConfig config = {}) {
         EnsureQtApp();
-        config.modem.connectDelayMs = 3000;
-        family = std::make_shared<SimulatedDeviceFamily>(config, clock);
-        modem = std::make_shared<SimulatedHayesModem>(family);
+        ReplaceModem(std::move(config));
         engine.Driver().SetBackendFactory([this](const QString&) -> std::unique_ptr<PortBackend> {
             if (refuseOpen) {
                 auto line = std::make_shared<RecordedPortLine>();
                 line->refuseOpenWith = PortOpenError::NoSuchDevice;
                 return std::make_unique<RecordingPortBackend>(line);
             }
-            return MakeSimulatorBackend(modem, LinePacing::Instant);
+            return std::make_unique<LosablePort>(MakeSimulatorBackend(modem, LinePacing::Instant), portLost);
         });
         ini = dir.filePath(QStringLiteral("KDT350Update.ini"));
         window.checked[Control::Chk_SpojeniPresModem] = true;
@@ -45,6 +78,14 @@ public:
         link = std::make_unique<TModemLink>(engine, window, window, ini, kMonitorMs,
                                             [this](std::uint32_t) { Step(); });
         engine.SetSendTickSwitch([this](bool on) { sendTickOn = on; });
+    }
+
+    // Another modem and family behind the port from its next opening, answering a dial after 3 s.
+    void ReplaceModem(FamilyConfig config) {
+        engine.ClosePort();
+        config.modem.connectDelayMs = kConnectDelayMs;
+        family = std::make_shared<SimulatedDeviceFamily>(config, clock);
+        modem = std::make_shared<SimulatedHayesModem>(family);
     }
 
     void Step() {
@@ -80,10 +121,11 @@ public:
         return window.IsEnabled(Control::Btn_VytocModem) && !window.IsEnabled(Control::Btn_OdpojModem) &&
                window.IsEnabled(Control::Chk_SpojeniPresModem) && !window.IsVisible(Control::Gau_Prubeh) &&
                !window.IsEnabled(Control::Btn_ZapsatProgram) && !window.IsEnabled(Control::Btn_Prerusit) &&
-               window.gaugeShowText;
+               window.IsEnabled(Control::Cmb_ComPort) && window.gaugeShowText;
     }
 
     ManualClock clock{0x80001000u};
+    bool portLost = false;
     std::shared_ptr<SimulatedDeviceFamily> family;
     std::shared_ptr<SimulatedHayesModem> modem;
     TKomunikace engine{clock};
@@ -98,8 +140,8 @@ public:
     std::unique_ptr<TModemLink> link;
 };
 
-// Every way a dial attempt fails: the box the operator reads, what the status bar says, and the idle
-// controls afterwards.
+// Every way a dial attempt fails before the dial command: the box the operator reads, what the status bar
+// says, and the idle controls afterwards.
 TEST(DialSequence, EveryFailureIsReportedAndLeavesTheControlsIdle) {
     struct Case {
         const char* what;
@@ -143,27 +185,6 @@ TEST(DialSequence, EveryFailureIsReportedAndLeavesTheControlsIdle) {
          [](ModemRig& r) { WriteIniValue(r.ini, "Modem", "Ztlumit", TIniValueType::Boolean, true); },
          BoxKind::Error, "Modem se nepodařilo nastavit na nejnižší hlasitost", "Navazuje se spojení...",
          2000},
-        {"no answer to the dial within 60 s",
-         [](FamilyConfig& f) { f.modem.dialOutcome = DialOutcome::Silence; },
-         {},
-         BoxKind::Error,
-         "Nepodařilo se vytočit protější modem ",
-         "Nepodařilo se vytočit protější modem ",
-         61000},
-        {"NO CARRIER is no answer either",
-         [](FamilyConfig& f) { f.modem.dialOutcome = DialOutcome::NoCarrier; },
-         {},
-         BoxKind::Error,
-         "Nepodařilo se vytočit protější modem ",
-         "Nepodařilo se vytočit protější modem ",
-         61000},
-        {"ERROR to the dial",
-         [](FamilyConfig& f) { f.modem.dialOutcome = DialOutcome::Error; },
-         {},
-         BoxKind::Error,
-         "Nepodařilo se vytočit protější modem ",
-         "Nepodařilo se vytočit protější modem ",
-         1000},
         {"an exception during the dialogue",
          {},
          [](ModemRig& r) {
@@ -201,6 +222,93 @@ TEST(DialSequence, EveryFailureIsReportedAndLeavesTheControlsIdle) {
     }
 }
 
+// A dial that cannot succeed, however the modem words and frames its answer: a final result code ends it as
+// it arrives, after the connect delay (ERROR at once), silence at the dial command's 60 s, and "Odpojit mdm"
+// the moment it is pressed. Each ends with the same box and status, DTR down and the controls idle.
+TEST(DialSequence, ADialThatCannotSucceedEndsAsSoonAsThatIsKnown) {
+    // Beyond the settle wait and the connect delay: the commands' replies, a result code's second piece.
+    constexpr std::uint32_t kAtOnceMs = 300;
+    const auto pressOdpojitAfter = [](std::uint32_t ms) {
+        return [ms](ModemRig& r) {
+            const MsTime start = r.clock.Now();
+            r.onStep = [&r, start, ms] {
+                if (MsElapsed(start, r.clock.Now()) == ms) {
+                    r.link->Btn_OdpojModemClick();
+                }
+            };
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(HayesModemConfig&)> configure;
+        std::function<void(ModemRig&)> arrange;
+        std::uint32_t tookMs; // at least, and less than kAtOnceMs more
+    };
+    const std::uint32_t resultDue = kSettleMs + kConnectDelayMs;
+    const Case cases[] = {
+        {"BUSY", [](HayesModemConfig& m) { m.dialOutcome = DialOutcome::Busy; }, {}, resultDue},
+        {"NO CARRIER", [](HayesModemConfig& m) { m.dialOutcome = DialOutcome::NoCarrier; }, {}, resultDue},
+        {"NO DIALTONE", [](HayesModemConfig& m) { m.dialOutcome = DialOutcome::NoDialtone; }, {}, resultDue},
+        {"NO ANSWER", [](HayesModemConfig& m) { m.dialOutcome = DialOutcome::NoAnswer; }, {}, resultDue},
+        {"ERROR", [](HayesModemConfig& m) { m.dialOutcome = DialOutcome::Error; }, {}, kSettleMs},
+        {"busy in lower case",
+         [](HayesModemConfig& m) {
+             m.dialOutcome = DialOutcome::Busy;
+             m.resultStyle.lowerCase = true;
+         },
+         {},
+         resultDue},
+        {"NO ANSWER framed by CR alone",
+         [](HayesModemConfig& m) {
+             m.dialOutcome = DialOutcome::NoAnswer;
+             m.resultStyle.crOnly = true;
+         },
+         {},
+         resultDue},
+        {"NO CARRIER in two pieces",
+         [](HayesModemConfig& m) {
+             m.dialOutcome = DialOutcome::NoCarrier;
+             m.resultStyle.splitGapMs = 40;
+         },
+         {},
+         resultDue},
+        {"no carrier in two pieces, lower case, CR alone",
+         [](HayesModemConfig& m) {
+             m.dialOutcome = DialOutcome::NoCarrier;
+             m.resultStyle = {.crOnly = true, .lowerCase = true, .splitGapMs = 40};
+         },
+         {},
+         resultDue},
+        {"silence", [](HayesModemConfig& m) { m.dialOutcome = DialOutcome::Silence; }, {}, kSettleMs + 60000},
+        {"Odpojit mdm while the dial waits",
+         [](HayesModemConfig& m) { m.dialOutcome = DialOutcome::Silence; }, pressOdpojitAfter(2500), 2500},
+        {"Odpojit mdm during the settle wait", {}, pressOdpojitAfter(500), 500},
+    };
+    for (const Case& c : cases) {
+        FamilyConfig config;
+        if (c.configure) {
+            c.configure(config.modem);
+        }
+        ModemRig rig(config);
+        if (c.arrange) {
+            c.arrange(rig);
+        }
+        const std::uint32_t took = rig.DialAndTime();
+        EXPECT_GE(took, c.tookMs) << c.what;
+        EXPECT_LT(took, c.tookMs + kAtOnceMs) << c.what;
+        ASSERT_EQ(rig.window.boxes.size(), 1u) << c.what;
+        EXPECT_EQ(rig.window.boxes[0].kind, BoxKind::Error) << c.what;
+        EXPECT_EQ(rig.window.boxes[0].text, QStringLiteral("Nepodařilo se vytočit protější modem "))
+            << c.what;
+        EXPECT_EQ(rig.window.status, QStringLiteral("Nepodařilo se vytočit protější modem ")) << c.what;
+        EXPECT_FALSE(rig.modem->Dtr()) << c.what;
+        EXPECT_TRUE(rig.Idle()) << c.what;
+        EXPECT_FALSE(rig.link->ModemConnected()) << c.what;
+        EXPECT_FALSE(rig.link->ModemDialling()) << c.what;
+        EXPECT_FALSE(rig.link->LinkInUse()) << c.what;
+    }
+}
+
 TEST(DialSequence, ConnectShowsSpeedAndLinesStartsTheLoginAndHandsTheLineToTelegrams) {
     ModemRig rig;
     WriteIniValue(rig.ini, "Modem", "Cislo", TIniValueType::Text, QStringLiteral("0601234567"));
@@ -215,11 +323,14 @@ TEST(DialSequence, ConnectShowsSpeedAndLinesStartsTheLoginAndHandsTheLineToTeleg
         rig.engine.QueueParameterTelegram(Requester::ModemSettings, wire::kPcParameterAddress,
                                           wire::kModemLinkAddress, false, 3, 12);
     });
+    bool portBoxEnabledWhileDialling = false;
+    rig.onStep = [&] { portBoxEnabledWhileDialling |= rig.window.IsEnabled(Control::Cmb_ComPort); };
     rig.link->Btn_VytocModemClick();
 
     EXPECT_TRUE(rig.window.boxes.empty());
     EXPECT_EQ(rig.window.status,
               QStringLiteral("Spojení s modemem navázáno(9600) CTS ON DSR ON RING OFF CD ON "));
+    EXPECT_FALSE(portBoxEnabledWhileDialling) << "a port chosen now would be ignored";
     const std::vector<std::string> commands{"ATZ", "ATX1&k&Q5&D2\\N3", "ATDP0601234567"};
     EXPECT_EQ(rig.modem->CommandLines(), commands);
     EXPECT_TRUE(rig.modem->Dtr());
@@ -243,9 +354,97 @@ TEST(DialSequence, ConnectShowsSpeedAndLinesStartsTheLoginAndHandsTheLineToTeleg
     EXPECT_FALSE(rig.window.IsEnabled(Control::Btn_VytocModem));
     EXPECT_TRUE(rig.window.IsEnabled(Control::Btn_OdpojModem));
     EXPECT_FALSE(rig.window.IsEnabled(Control::Chk_SpojeniPresModem));
+    EXPECT_FALSE(rig.window.IsEnabled(Control::Cmb_ComPort));
     EXPECT_FALSE(rig.window.IsVisible(Control::Gau_Prubeh));
     EXPECT_TRUE(rig.window.IsEnabled(Control::Btn_ZapsatProgram));
     EXPECT_FALSE(rig.window.IsEnabled(Control::Btn_Prerusit));
+}
+
+// The port opens with DTR down for the direct link's keying; a modem that ignores a PC without DTR would
+// never answer the reset if DTR came up only after it.
+TEST(DialSequence, AModemThatHearsNothingWithoutDtrIsResetAndDialled) {
+    FamilyConfig config;
+    config.modem.commandsNeedDtr = true;
+    ModemRig rig(config);
+    rig.link->Btn_VytocModemClick();
+    EXPECT_TRUE(rig.window.boxes.empty());
+    EXPECT_TRUE(rig.link->ModemConnected());
+    const std::vector<std::string> commands{"ATZ", "ATX1&k&Q5&D2\\N3", "ATDT123"};
+    EXPECT_EQ(rig.modem->CommandLines(), commands);
+}
+
+// Each call is paced by its own CONNECT line, read once the line is whole: a 2400 bps call after a
+// 33 600 bps one is paced at 2400 however its CONNECT is cut or framed, and one whose CONNECT names no speed
+// at the slowest rate.
+TEST(DialSequence, EachCallIsPacedByTheSpeedInItsOwnWholeConnectLine) {
+    struct Case {
+        const char* what;
+        ResultCodeStyle style;
+        std::uint32_t speed;
+        std::uint32_t linkRate;
+    };
+    const Case cases[] = {
+        {"CONNECT in two pieces", {.splitGapMs = 40}, 2400, 2400},
+        {"CR alone", {.crOnly = true}, 2400, 2400},
+        {"lower case", {.lowerCase = true}, 2400, 2400},
+        {"a bare CONNECT", {.bareConnect = true}, 0, 300},
+        {"a bare connect in two pieces, lower case, CR alone",
+         {.bareConnect = true, .crOnly = true, .lowerCase = true, .splitGapMs = 40},
+         0,
+         300},
+    };
+    for (const Case& c : cases) {
+        FamilyConfig fast;
+        fast.modem.connectSpeed = 33600;
+        ModemRig rig(fast);
+        rig.link->Btn_VytocModemClick();
+        ASSERT_EQ(rig.engine.LinkRate(), 33600u) << c.what;
+        rig.link->Btn_OdpojModemClick();
+        rig.Run(kMonitorMs);
+        ASSERT_FALSE(rig.link->ModemConnected()) << c.what;
+
+        FamilyConfig slow;
+        slow.modem.connectSpeed = 2400;
+        slow.modem.resultStyle = c.style;
+        rig.ReplaceModem(slow);
+        bool lastSpeedWhileDialling = false;
+        rig.onStep = [&] {
+            lastSpeedWhileDialling |= !rig.link->ModemConnected() && rig.link->ModemConnectSpeed() == 33600;
+        };
+        rig.link->Btn_VytocModemClick();
+        ASSERT_TRUE(rig.link->ModemConnected()) << c.what;
+        EXPECT_FALSE(lastSpeedWhileDialling) << c.what;
+        EXPECT_EQ(rig.link->ModemConnectSpeed(), c.speed) << c.what;
+        EXPECT_EQ(rig.engine.LinkRate(), c.linkRate) << c.what;
+        EXPECT_TRUE(
+            rig.window.status.startsWith(QStringLiteral("Spojení s modemem navázáno(%1) ").arg(c.speed)))
+            << c.what;
+    }
+}
+
+// A redial while a run cut by a lost carrier is in progress: the gauge shows the run's progress, not the
+// dial's, whether the dial connects or not.
+TEST(DialSequence, ARedialDuringARunLeavesTheGaugeToTheRun) {
+    for (const DialOutcome outcome : {DialOutcome::Connect, DialOutcome::Busy}) {
+        FamilyConfig config;
+        config.modem.dialOutcome = outcome;
+        ModemRig rig(config);
+        rig.window.writeRunning = [] { return true; };
+        rig.window.SetWriteMode(true);
+        rig.window.SetGaugeMax(44);
+        rig.window.SetGaugeProgress(17);
+        bool gaugeTouched = false;
+        rig.onStep = [&] {
+            gaugeTouched |=
+                rig.window.gaugeMax != 44 || rig.window.gaugeProgress != 17 || !rig.window.gaugeShowText;
+        };
+        rig.link->Btn_VytocModemClick();
+        EXPECT_FALSE(gaugeTouched) << static_cast<int>(outcome);
+        EXPECT_EQ(rig.window.gaugeMax, 44) << static_cast<int>(outcome);
+        EXPECT_EQ(rig.window.gaugeProgress, 17) << static_cast<int>(outcome);
+        EXPECT_TRUE(rig.window.gaugeShowText) << static_cast<int>(outcome);
+        EXPECT_TRUE(rig.window.IsVisible(Control::Gau_Prubeh)) << static_cast<int>(outcome);
+    }
 }
 
 // A CONNECT whose speed reads as nothing still connects; the engine must then not take the port's
@@ -331,7 +530,29 @@ TEST(LineMonitor, ACarrierLostDuringARunLeavesTheRunCancellable) {
     EXPECT_TRUE(rig.window.IsVisible(Control::Gau_Prubeh));
     EXPECT_FALSE(rig.window.IsEnabled(Control::Chk_SpojeniPresModem));
     EXPECT_TRUE(rig.window.IsEnabled(Control::Btn_VytocModem));
+    EXPECT_TRUE(rig.window.IsEnabled(Control::Cmb_ComPort)) << "the port is no longer the modem's";
     EXPECT_EQ(rig.engine.TelegramCount(), queued);
+}
+
+// The port went from under the tool: the window has named it in the status bar with what to do, and the
+// carrier watch, which finds the call gone with the port, ends the link without overwriting that.
+TEST(LineMonitor, APortLostEndsTheLinkAndKeepsItsStatusText) {
+    ModemRig rig;
+    rig.link->Btn_VytocModemClick();
+    ASSERT_TRUE(rig.link->ModemConnected());
+    int linkLost = 0;
+    rig.link->AddLinkLostHandler([&] { ++linkLost; });
+    const QString portLost =
+        QStringLiteral("COM2 (/dev/ttyUSB0) byl odpojen, po připojení jej vyberte znovu");
+    rig.engine.Driver().OnPortLost = [&](TSerialPortDriver*) { rig.window.SetStatusText(portLost); };
+
+    rig.portLost = true;
+    rig.Run(2 * kMonitorMs);
+    EXPECT_EQ(rig.window.status, portLost);
+    EXPECT_FALSE(rig.link->ModemConnected());
+    EXPECT_EQ(linkLost, 1);
+    EXPECT_EQ(rig.engine.Phase(), LinkPhase::NoCarrier);
+    EXPECT_TRUE(rig.Idle());
 }
 
 TEST(LineMonitor, WithTheModemBoxClearNothingIsWatched) {
@@ -381,9 +602,8 @@ TEST(ModemOutputBuffer, KeepsOnlyTheNewestKibibyte) {
     EXPECT_EQ(rig.link->ModemReply(), QByteArray("OK"));
 }
 
-// The speed is read again with every chunk: a line cut before its end reads as unreadable, and right once the
-// rest has come.
-TEST(ModemOutputBuffer, AConnectLineSplitAcrossChunksGivesItsSpeedOnceComplete) {
+// A CONNECT line cut across chunks is no reply until its line end has come, and then gives its whole speed.
+TEST(ModemOutputBuffer, AConnectLineSplitAcrossChunksIsReadOnceComplete) {
     ModemRig rig;
     const auto feed = [&](const char* text) {
         rig.link->ModemReceiveData(nullptr, reinterpret_cast<const std::uint8_t*>(text),
@@ -392,10 +612,9 @@ TEST(ModemOutputBuffer, AConnectLineSplitAcrossChunksGivesItsSpeedOnceComplete) 
     feed("ATDT123\r\r\nCONN");
     EXPECT_TRUE(rig.link->ModemReply().isEmpty());
     feed("ECT 96");
-    EXPECT_EQ(rig.link->ModemReply(), QByteArray("CONNECT"));
-    EXPECT_EQ(rig.link->ModemConnectSpeed(), 0u);
-    EXPECT_EQ(rig.window.status, QStringLiteral("chyba programu"));
+    EXPECT_TRUE(rig.link->ModemReply().isEmpty());
     feed("00\r\n");
+    EXPECT_EQ(rig.link->ModemReply(), QByteArray("CONNECT"));
     EXPECT_EQ(rig.link->ModemConnectSpeed(), 9600u);
 }
 
