@@ -119,8 +119,14 @@ void TDeviceAccess::QueueLogin(const QString& password) {
                 request};
 }
 
-void TDeviceAccess::QueueStatusWrite(std::uint8_t status) {
-    engine_.SetDataByte(1, status);
+// One status write at a time: a newer one asks for everything still wanted, and an older one left queued
+// would be sent on for ever, its answers taken for nobody's. After the login nothing else of this
+// subsystem is queued.
+void TDeviceAccess::QueueStatusWrite() {
+    if (awaited_.Awaits()) {
+        engine_.RemoveRequestsOf(Requester::DeviceAccess);
+    }
+    engine_.SetDataByte(1, WantedStatus());
     const TelegramBytes request =
         engine_.QueueParameterTelegram(Requester::DeviceAccess, wire::kPcParameterAddress,
                                        wire::kModemLinkAddress, true, kAccessDevice, kStatusEntry);
@@ -150,8 +156,9 @@ void TDeviceAccess::OnLoginReply(const ParameterTelegramView& reply) {
     if (passwordFromDialog_) {
         WriteIniValue(iniFile_, kIniSection, kIniPassword, TIniValueType::Text, EncryptSecret(password_));
     }
+    loginPending_ = false;
     bypassRequested_ = true;
-    QueueStatusWrite(kStatusAfterLogin);
+    QueueStatusWrite();
     window_.SetStatusText(access_texts::kPasswordOk);
 }
 
@@ -177,35 +184,46 @@ void TDeviceAccess::PasswordRefused() {
     ++attempts_;
 }
 
+std::uint8_t TDeviceAccess::WantedStatus() const {
+    std::uint8_t status = status_;
+    if (bypassRequested_) {
+        status |= kStatusAfterLogin;
+    }
+    if (writeEnableRequested_) {
+        status |= kWriteEnableBit;
+    }
+    if (writeDisableRequested_) {
+        status &= static_cast<std::uint8_t>(~kWriteEnableBit);
+    }
+    return status;
+}
+
+// Until the unit reports every bit as asked, the status write stays queued and the engine sends it again:
+// bypass lost would keep the devices behind the unit unreachable, write enable lost would leave the writes
+// behind it unanswered, and a withdrawal lost would leave the unit writable for the rest of the call. A reply
+// before the write has left is the late twin of an earlier one and says nothing of it.
 void TDeviceAccess::OnStatusReply(const ParameterTelegramView& reply) {
-    if (!awaited_.IsAnsweredBy(reply) || reply.data.empty()) {
+    if (!awaited_.IsAnsweredBy(reply) || reply.data.empty() ||
+        engine_.TelegramInFlight() != awaited_.request) {
         return;
     }
     status_ = reply.data[0];
-    bool acknowledgeNow = loginPending_;
-    if ((status_ & kBypassBit) != 0 && bypassRequested_) {
+    const bool writeEnabled = (status_ & kWriteEnableBit) != 0;
+    if (bypassRequested_ && (status_ & kBypassBit) != 0) {
         window_.SetStatusText(access_texts::kBypassSet);
         bypassRequested_ = false;
         engine_.BypassSet();
-        acknowledgeNow = true;
     }
-    if ((status_ & kWriteEnableBit) != 0 && writeEnableRequested_) {
-        window_.SetStatusText(access_texts::kWriteEnabled);
-        writeEnableRequested_ = false;
-        acknowledgeNow = true;
-    } else if (writeEnableRequested_) {
-        // Until the device reports the bit the request stays and is sent again: the writes queued behind it
-        // would otherwise go out without write access and never be answered.
-        window_.SetStatusText(access_texts::kEnablingWrite);
-        acknowledgeNow = false;
+    if (writeEnableRequested_) {
+        window_.SetStatusText(writeEnabled ? access_texts::kWriteEnabled : access_texts::kEnablingWrite);
+        writeEnableRequested_ = !writeEnabled;
     }
-    const bool withdrawn = (status_ & kWriteEnableBit) == 0 && writeDisableRequested_;
+    const bool withdrawn = writeDisableRequested_ && !writeEnabled;
     if (withdrawn) {
         window_.SetStatusText(access_texts::kWriteWithdrawn);
         writeDisableRequested_ = false;
-        acknowledgeNow = true;
     }
-    if (acknowledgeNow) {
+    if (!bypassRequested_ && !writeEnableRequested_ && !writeDisableRequested_) {
         Acknowledge();
     }
     if (withdrawn && writeAccessClosed_) {
@@ -220,15 +238,21 @@ void TDeviceAccess::OnPasswordChanged() {
     CloseWriteAccess();
 }
 
+// During the login the status write that follows it asks for this too.
 void TDeviceAccess::RequestWriteEnable() {
     writeEnableRequested_ = true;
-    QueueStatusWrite(status_ | kWriteEnableBit);
+    writeDisableRequested_ = false;
+    if (!loginPending_) {
+        QueueStatusWrite();
+    }
 }
 
+// Whatever else is queued: the engine sends the access's telegrams first, so the withdrawal never waits
+// behind work that came after the writes.
 void TDeviceAccess::CloseWriteAccess() {
-    if (engine_.QueuedBytes() != 0) {
-        return;
-    }
     writeDisableRequested_ = true;
-    QueueStatusWrite(static_cast<std::uint8_t>(status_ & ~kWriteEnableBit));
+    writeEnableRequested_ = false;
+    if (!loginPending_) {
+        QueueStatusWrite();
+    }
 }

@@ -16,8 +16,9 @@
 // reports in status panel 0; the password dialog is the one thing it shows.
 //
 // One request of this subsystem is in flight at a time (the login, or a write of the status byte), and a
-// reply is taken only when it answers it: a duplicated or late refusal, or a status reply nobody asked
-// for, is ignored and removes nothing from the queue.
+// reply is taken only when it answers it, once it has been transmitted: a duplicated or late refusal, or a
+// status reply nobody asked for, is ignored and removes nothing from the queue. A status write stays queued
+// until the device reports the bits it asked for.
 class TDeviceAccess {
 public:
     // The replies of the modem-settings chain, which this subsystem routes but does not handle; without a
@@ -41,11 +42,13 @@ public:
 
     // Asks the device for write enable; the engine sends it ahead of the writes it unlocks.
     void RequestWriteEnable();
-    // Withdraws write enable once nothing is queued any more: after the confirmation of the last write.
+    // Withdraws write enable: after the confirmation of the last write. Each is asked until the device
+    // reports its status bit so, and the later one of the two wins.
     void CloseWriteAccess();
 
     // --- State ---
     std::uint8_t DeviceStatus() const { return status_; }
+    // From "CONNECT" until the device accepts a password.
     bool LoginPending() const { return loginPending_; }
     int LoginAttempts() const { return attempts_; }
     // The device refused every password it was offered, and the call was hung up for it.
@@ -62,7 +65,9 @@ private:
     void OnPasswordChanged();
     void PasswordRefused();
     void QueueLogin(const QString& password);
-    void QueueStatusWrite(std::uint8_t status);
+    // The status byte that asks for everything still wanted, on what the device last reported.
+    std::uint8_t WantedStatus() const;
+    void QueueStatusWrite();
     void Acknowledge();
 
     TKomunikace& engine_;

@@ -25,6 +25,18 @@ bool IsATCommand(const QByteArray& text) {
     return text.size() >= 2 && text.startsWith("AT");
 }
 
+std::optional<QByteArray> TypedATCommand(const QString& text) {
+    const bool printable = std::ranges::all_of(text, [](QChar c) { return c >= u' ' && c <= u'~'; });
+    if (!printable || text.size() > at_record::kMaxCommandLength) {
+        return std::nullopt;
+    }
+    const QByteArray command = AsciiUpper(text.toLatin1());
+    if (!command.isEmpty() && !IsATCommand(command)) {
+        return std::nullopt;
+    }
+    return command;
+}
+
 QByteArray BuildATRecord(const QByteArray& command) {
     QByteArray record;
     record.append(static_cast<char>(command.size() + kLengthOverText));

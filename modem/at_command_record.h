@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+
+#include <optional>
 
 // A user AT command as the modem-link unit keeps it: byte 1 the length of the text plus CR LF, the text,
 // CR, LF, 2, and a check byte that makes everything after byte 1 add up to 0. The unit keeps 32 bytes per
@@ -8,13 +11,20 @@
 namespace at_record {
 
 inline constexpr int kStoredBytes = 32;
-// A longer text gives a record over the stored 32 bytes, and the unit would lose its end.
+// A longer text gives a record over the stored 32 bytes, and the unit would lose its end. It limits what the
+// operator types; a unit set up otherwise may hold a longer text, which is shown and kept as it is.
 inline constexpr int kMaxCommandLength = kStoredBytes - 5;
 
 } // namespace at_record
 
 // At least two characters, "AT" first: a text the unit can keep as a command.
 bool IsATCommand(const QByteArray& text);
+
+// A command as the operator gives it, in the dialog or on the command line, as the unit will keep it: upper
+// case, empty for no command. Nothing unless it is empty or an AT command of at most kMaxCommandLength
+// printable ASCII characters (0x20-0x7E): the modem reads ASCII, and any other character would reach it as
+// something else.
+std::optional<QByteArray> TypedATCommand(const QString& text);
 
 // The record of a command text (upper case, "AT" first, at most kMaxCommandLength bytes).
 QByteArray BuildATRecord(const QByteArray& command);

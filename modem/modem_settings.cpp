@@ -10,6 +10,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace {
@@ -53,6 +54,39 @@ QByteArray Bytes(std::span<const std::uint8_t> data, int first, int length) {
 
 QString Text(std::span<const std::uint8_t> data, TextField field) {
     return Cp1250ToUnicode(Bytes(data, field.first, field.length));
+}
+
+// The buttons that queue device traffic, as SetMainButtons switches them.
+constexpr std::array kMainButtons = {Control::Btn_Soubor, Control::Btn_NactiInfo, Control::Btn_ZapsatProgram,
+                                     Control::Btn_SpustitUpdate};
+
+// A record's first half is judged with its second.
+bool IsFirstHalf(int entry) {
+    return entry == kCommand1FirstEntry || entry == kCommand2FirstEntry;
+}
+
+QString CountText(const QByteArray& bytes) {
+    return bytes.isEmpty() ? QString() : QString::number(static_cast<unsigned char>(bytes.front()));
+}
+
+// The setting whose last write `entry` is, with what the unit confirmed and what was written.
+QString ConfirmedSetting(int entry, const QByteArray& written, const QByteArray& confirmed) {
+    const auto command = [&](const QString& setting) {
+        return modem_texts::kConfirmedSetting.arg(setting, Cp1250ToUnicode(ATRecordText(confirmed)),
+                                                  Cp1250ToUnicode(ATRecordText(written)));
+    };
+    switch (entry) {
+    case kExpanderCountEntry:
+        return modem_texts::kConfirmedSetting.arg(modem_texts::kPocetExp, CountText(confirmed),
+                                                  CountText(written));
+    case kRingCountEntry:
+        return modem_texts::kConfirmedSetting.arg(modem_texts::kPocetZvoneni, CountText(confirmed),
+                                                  CountText(written));
+    case kCommand1SecondEntry:
+        return command(modem_texts::kPrikaz1Setting);
+    default:
+        return command(modem_texts::kPrikaz2Setting);
+    }
 }
 
 } // namespace
@@ -105,8 +139,12 @@ void TModemSettings::HandleParameterReply(const ParameterTelegramView& reply) {
         return;
     }
     if (awaited_.kind == AwaitedReply::Kind::Confirmation) {
+        // Before the write has left, a confirmation can only be the late twin of an earlier one.
+        if (engine_.TelegramInFlight() != awaited_.request) {
+            return;
+        }
         Acknowledge();
-        WriteConfirmed();
+        WriteConfirmed(reply.data);
         return;
     }
     if (reply.data.size() < BytesTakenFrom(awaitedEntry_)) {
@@ -249,12 +287,14 @@ void TModemSettings::WriteChanged(const DeviceModemSettings& entered) {
     if (writes.empty()) {
         return;
     }
+    HoldMainButtons();
     writes_ = std::move(writes);
     writing_ = true;
+    confirming_ = {};
+    confirmedOtherwise_.clear();
     QueueNextWrite();
     writeAccess_.requestWriteEnable();
     window_.SetStatusText(modem_texts::kWritingSettings);
-    window_.SetEnabled(Control::Btn_ZapsatProgram, false);
     window_.SetEnabled(Control::Btn_Prerusit, false);
 }
 
@@ -268,20 +308,62 @@ void TModemSettings::QueueNextWrite() {
                                          wire::kModemLinkAddress, true, kAccessSettings, write.entry));
 }
 
-void TModemSettings::WriteConfirmed() {
+// The unit confirms with what it now holds. The next write, or the withdrawal, is queued before a difference
+// is told: the box's event loop carries the replies to come.
+void TModemSettings::WriteConfirmed(std::span<const std::uint8_t> confirmed) {
+    const PendingWrite write = writes_.front();
     writes_.pop_front();
+    confirming_.written.append(write.data);
+    confirming_.confirmed.append(
+        Bytes(confirmed, 0, static_cast<int>(std::min<std::size_t>(confirmed.size(), write.data.size()))));
+    std::optional<QString> otherwise;
+    if (!IsFirstHalf(write.entry)) {
+        if (confirming_.confirmed != confirming_.written) {
+            otherwise = ConfirmedSetting(write.entry, confirming_.written, confirming_.confirmed);
+            confirmedOtherwise_.append(*otherwise);
+        }
+        confirming_ = {};
+    }
     if (!writes_.empty()) {
         QueueNextWrite();
-        return;
+    } else {
+        writeAccess_.closeWriteAccess();
     }
-    writeAccess_.closeWriteAccess();
+    if (otherwise) {
+        window_.ShowMessage(BoxKind::Error, modem_texts::kConfirmedOtherValue.arg(*otherwise));
+    }
 }
 
 void TModemSettings::WriteAccessClosed() {
     writing_ = false;
-    // The writes switched programming off; with write access gone it may start again.
-    if (!control_.WriteRunning() && linkUp_()) {
-        window_.SetEnabled(Control::Btn_ZapsatProgram, true);
+    GiveMainButtonsBack();
+}
+
+void TModemSettings::HoldMainButtons() {
+    if (heldButtons_) {
+        return;
+    }
+    std::map<Control, bool> held;
+    for (Control button : kMainButtons) {
+        held[button] = window_.IsEnabled(button);
+    }
+    heldButtons_ = std::move(held);
+    window_.SetMainButtons(false);
+}
+
+// Whoever switched the main buttons off before the writes (an identification under way) gives them back
+// itself. Otherwise they come back together, as SetMainButtons gives them, and those that were off on
+// their own go off again; "SPUSTIT Update" held off by the device chosen stays as the window keeps it.
+void TModemSettings::GiveMainButtonsBack() {
+    const auto held = std::exchange(heldButtons_, std::nullopt);
+    if (!held || !held->at(Control::Btn_NactiInfo)) {
+        return;
+    }
+    window_.SetMainButtons(true);
+    for (const auto& [button, wasOn] : *held) {
+        if (!wasOn && window_.IsEnabled(button)) {
+            window_.SetEnabled(button, false);
+        }
     }
 }
 
@@ -293,4 +375,9 @@ void TModemSettings::ForgetLink() {
     writes_.clear();
     writing_ = false;
     deviceRead_ = false;
+    if (heldButtons_) {
+        GiveMainButtonsBack();
+        // Programming waits for the next call, as the modem controls left it.
+        window_.SetEnabled(Control::Btn_ZapsatProgram, false);
+    }
 }

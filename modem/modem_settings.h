@@ -8,10 +8,13 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
+#include <optional>
 #include <span>
 
 // The modem settings: the PC side of the modem link in the configuration file, and, while the link is up,
@@ -19,11 +22,13 @@
 // reads the device's values in a chain of parameter reads, one request in flight at a time; the dialog
 // opens on the window's message 1424, posted once the chain has ended, outside the reply handler; after
 // "Zapsat" only what changed is written, one write at a time, behind write enable and followed by its
-// withdrawal.
+// withdrawal. Each confirmation is compared with what was written, and a difference told in an error box.
+// From the first write until write access is withdrawn the main buttons are off: what they queue would go
+// out between the writes.
 class TModemSettings {
 public:
     // What the device access does for these writes: write enable at the head of the queue, and its
-    // withdrawal once nothing is queued any more.
+    // withdrawal after the last confirmation.
     struct WriteAccess {
         std::function<void()> requestWriteEnable;
         std::function<void()> closeWriteAccess;
@@ -69,12 +74,20 @@ public:
     bool DialogShowing() const { return dialogShowing_; }
     // From the first write of the device's settings until the device reports write access withdrawn.
     bool Writing() const { return writing_; }
+    // The settings the unit confirmed with other data than was written, since the last "Zapsat": each as
+    // the error box names it (modem_texts::kConfirmedSetting).
+    const QStringList& ConfirmedOtherwise() const { return confirmedOtherwise_; }
     const AwaitedReply& Awaited() const { return awaited_; }
 
 private:
     struct PendingWrite {
         int entry;
         QByteArray data;
+    };
+    // One setting's writes and their confirmations; a record's two halves together.
+    struct Confirming {
+        QByteArray written;
+        QByteArray confirmed;
     };
 
     void QueueRead(int entry);
@@ -87,7 +100,9 @@ private:
     bool WriteIni(const ModemSettingsValues& entered) const;
     void WriteChanged(const DeviceModemSettings& entered);
     void QueueNextWrite();
-    void WriteConfirmed();
+    void WriteConfirmed(std::span<const std::uint8_t> confirmed);
+    void HoldMainButtons();
+    void GiveMainButtonsBack();
     void Acknowledge();
     void ForgetLink();
 
@@ -109,4 +124,8 @@ private:
     std::deque<PendingWrite> writes_;
     // From the first write until the device reports write access withdrawn.
     bool writing_ = false;
+    Confirming confirming_;
+    QStringList confirmedOtherwise_;
+    // The main buttons as the window had them before the writes; nothing while they are not held.
+    std::optional<std::map<Control, bool>> heldButtons_;
 };

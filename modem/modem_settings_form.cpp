@@ -41,6 +41,18 @@ bool IsEnter(const QKeyEvent& key) {
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
 }
 
+// Keys that type nothing (arrows, Delete) and control characters (backspace, tab, escape, the editing
+// shortcuts) are the field's and the dialog's own.
+bool TypesACharacter(const QKeyEvent& key) {
+    const QString text = key.text();
+    return text.size() == 1 && text[0] >= u' ' && text[0] != QChar(0x7F);
+}
+
+// What the operator types over a selection replaces it.
+bool IsFull(const QLineEdit& edit, int typingLimit) {
+    return edit.text().size() - edit.selectedText().size() >= typingLimit;
+}
+
 } // namespace
 
 TNastaveniModemuForm::TNastaveniModemuForm(const ModemSettingsValues& shown, ShowBox showBox, QWidget* parent)
@@ -70,9 +82,6 @@ TNastaveniModemuForm::TNastaveniModemuForm(const ModemSettingsValues& shown, Sho
     edtPocetZvoneni_ = Field(this, "Edt_PocetZvoneni", kCountFieldWidth);
     edtModCommand1_ = Field(this, "Edt_ModCommand1", kCommandFieldWidth);
     edtModCommand2_ = Field(this, "Edt_ModCommand2", kCommandFieldWidth);
-    for (QLineEdit* command : {edtModCommand1_, edtModCommand2_}) {
-        command->setMaxLength(at_record::kMaxCommandLength);
-    }
     bitBtn1_ = new QPushButton(modem_texts::kZapsat, this);
     bitBtn1_->setObjectName(QStringLiteral("BitBtn1"));
     bitBtn1_->setDefault(true);
@@ -162,33 +171,37 @@ bool TNastaveniModemuForm::Edt_CisloKeyPress(QLineEdit& edit, const QKeyEvent& k
         focusNextChild();
         return true;
     }
-    const QString text = key.text();
-    // Keys that type nothing (arrows, Delete) and control characters (backspace, tab, escape, the editing
-    // shortcuts) are the field's and the dialog's own.
-    if (text.size() != 1 || text[0] < u' ' || text[0] == QChar(0x7F)) {
+    if (!TypesACharacter(key)) {
         return false;
     }
-    const QChar typed = text[0];
+    const QChar typed = key.text()[0];
     if (typed != u',' && (typed < u'0' || typed > u'9')) {
         return true;
     }
-    return IsCountField(&edit) && edit.text().size() - edit.selectedText().size() >= kCountTypingLimit;
+    return IsCountField(&edit) && IsFull(edit, kCountTypingLimit);
+}
+
+bool TNastaveniModemuForm::Edt_ModCommandKeyPress(const QLineEdit& edit, const QKeyEvent& key) {
+    return TypesACharacter(key) && IsFull(edit, at_record::kMaxCommandLength);
 }
 
 bool TNastaveniModemuForm::Edt_ModCommand1Exit(QLineEdit& edit) {
     QByteArray& record = &edit == edtModCommand1_ ? command1Record_ : command2Record_;
-    const QByteArray command = AsciiUpper(UnicodeToCp1250(edit.text()));
-    edit.setText(Cp1250ToUnicode(command));
-    if (IsATCommand(command)) {
-        record = BuildATRecord(command);
+    // A command left as the unit holds it stays its record: one longer than the operator may type would be
+    // cut if it were rebuilt, and written back so.
+    if (!edit.isModified() || edit.text() == Cp1250ToUnicode(ATRecordText(record))) {
         return true;
     }
-    if (!command.isEmpty()) {
+    const std::optional<QByteArray> command = TypedATCommand(edit.text());
+    if (!command) {
         showBox_(BoxKind::Error, modem_texts::kInvalidATCommand);
+        edit.clear();
+        record.clear();
+        return false;
     }
-    edit.clear();
-    record.clear();
-    return command.isEmpty();
+    edit.setText(QString::fromLatin1(*command));
+    record = command->isEmpty() ? QByteArray() : BuildATRecord(*command);
+    return true;
 }
 
 void TNastaveniModemuForm::BitBtn1Click() {
@@ -235,8 +248,10 @@ bool TNastaveniModemuForm::IsCommandField(const QObject* control) const {
 }
 
 bool TNastaveniModemuForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && !IsCommandField(watched)) {
-        if (Edt_CisloKeyPress(*static_cast<QLineEdit*>(watched), static_cast<const QKeyEvent&>(*event))) {
+    if (event->type() == QEvent::KeyPress) {
+        auto& field = *static_cast<QLineEdit*>(watched);
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        if (IsCommandField(watched) ? Edt_ModCommandKeyPress(field, key) : Edt_CisloKeyPress(field, key)) {
             return true;
         }
     }

@@ -17,9 +17,10 @@ class QPushButton;
 class QRadioButton;
 
 // The modem settings dialog, made afresh for every showing: the PC side of the modem link always, the
-// device's side only when it comes with the values shown. It checks what it gives back: a command is
-// turned into its record when its field is left, and "Zapsat" closes the dialog only with both enabled
-// counts within 0-255. Its error boxes go through `showBox`, so the program decides how they are shown.
+// device's side only when it comes with the values shown. It checks what it gives back: an edited command
+// is turned into its record when its field is left (an unedited one keeps the record the unit holds), and
+// "Zapsat" closes the dialog only with both enabled counts within 0-255. Its error boxes go through
+// `showBox`, so the program decides how they are shown.
 class TNastaveniModemuForm : public QDialog {
     Q_OBJECT
 
@@ -45,6 +46,8 @@ private:
     void FormShow();
     // Shared by the number and the two count fields: true when the key is consumed.
     bool Edt_CisloKeyPress(QLineEdit& edit, const QKeyEvent& key);
+    // Shared by the two command fields: true when the key is consumed, a character past what a record takes.
+    bool Edt_ModCommandKeyPress(const QLineEdit& edit, const QKeyEvent& key);
     // Shared by the two command fields: false when the text was no AT command.
     bool Edt_ModCommand1Exit(QLineEdit& edit);
     void BitBtn1Click();

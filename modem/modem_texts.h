@@ -15,7 +15,6 @@ inline const QString kDialFailed = QStringLiteral("Nepodařilo se vytočit prot�
 inline const QString kConnected = QStringLiteral("Spojení s modemem navázáno(%1) ");
 inline const QString kDialException =
     QStringLiteral("Během připojování došlo k chybě, modem se nepodařilo vytočit!");
-inline const QString kSpeedUnreadable = QStringLiteral("chyba programu");
 inline const QString kDisconnected = QStringLiteral("Modem byl odpojen");
 
 // The modem settings dialog.
@@ -42,5 +41,14 @@ inline const QString kWritingSettings = QStringLiteral("Probíhá zápis nastave
 // Error box when the PC's part (number, muting, dialling) could not be kept: the next dial would use the old
 // number. "%1" the configuration file.
 inline const QString kSettingsNotStored = QStringLiteral("Nastavení modemu nelze uložit do souboru %1!");
+// Error box when the unit confirmed a setting with other data than was written. "%1" the setting, what the
+// unit holds and what was written (kConfirmedSetting); the command line joins several with ", ".
+inline const QString kConfirmedOtherValue =
+    QStringLiteral("Zařízení potvrdilo jinou hodnotu, než byla zapsána: %1");
+// "%1" the setting, "%2" what the unit confirmed, "%3" what was written.
+inline const QString kConfirmedSetting = QStringLiteral("%1 %2 (zapsáno %3)");
+// The user AT commands as that box names them.
+inline const QString kPrikaz1Setting = QStringLiteral("1. AT příkaz:");
+inline const QString kPrikaz2Setting = QStringLiteral("2. AT příkaz:");
 
 } // namespace modem_texts

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,9 @@ struct ModemLinkUnitConfig {
     // The two user AT command records of 32 bytes (shorter ones are zero-filled); see AtCommandRecord.
     std::vector<std::uint8_t> command1Record;
     std::vector<std::uint8_t> command2Record;
+    // A byte of the settings memory (its address) that keeps its value whatever is written to it, as a worn
+    // memory cell does: the write is confirmed with what the unit still holds. None by default.
+    std::optional<std::uint16_t> stuckSettingsByte;
 
     // The unit with software 2.11, before the ring count came.
     static ModemLinkUnitConfig Software211();
@@ -85,6 +89,8 @@ struct ResultCodeStyle {
 struct HayesModemConfig {
     bool powered = true;
     bool echo = true;
+    // Commands are heard only while DTR is up, as on a modem that ignores a PC which has not raised it.
+    bool commandsNeedDtr = false;
     ModemReply resetReply = ModemReply::Ok; // ATZ
     ModemReply muteReply = ModemReply::Ok;  // ATM0L0
     ModemReply setupReply = ModemReply::Ok; // every other command beginning with AT

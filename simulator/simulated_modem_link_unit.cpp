@@ -29,7 +29,8 @@ TelegramBytes LoginReply(std::string_view answer) {
 } // namespace
 
 SimulatedModemLinkUnit::SimulatedModemLinkUnit(const ModemLinkUnitConfig& config)
-    : hasRingCount_(config.hasRingCount), initialStatus_(config.initialStatus), status_(config.initialStatus),
+    : hasRingCount_(config.hasRingCount), stuckSettingsByte_(config.stuckSettingsByte),
+      initialStatus_(config.initialStatus), status_(config.initialStatus),
       password_(FixedText(config.password, kPasswordLength, "password")),
       identification_(FixedText(config.identificationText, kIdentificationLength, "identification text")),
       hardwareIdentification_(FixedText(config.hardwareIdentificationText, kIdentificationLength,
@@ -39,6 +40,9 @@ SimulatedModemLinkUnit::SimulatedModemLinkUnit(const ModemLinkUnitConfig& config
     PlaceRecord(settings_, kCommand2Address, config.command2Record);
     settings_[kExpanderCountAddress] = config.expanderCount;
     settings_[kRingCountAddress] = config.ringCount;
+    if (stuckSettingsByte_ && *stuckSettingsByte_ >= kSettingsSize) {
+        throw std::invalid_argument("the stuck settings byte lies outside the settings memory");
+    }
 }
 
 std::span<const std::uint8_t> SimulatedModemLinkUnit::CommandRecord(int which) const {
@@ -135,7 +139,12 @@ std::optional<TelegramBytes> SimulatedModemLinkUnit::HandleSettings(const Parame
     if (!WriteEnabled()) {
         return std::nullopt;
     }
+    const std::optional<std::uint8_t> stuck =
+        stuckSettingsByte_ ? std::optional(settings_[*stuckSettingsByte_]) : std::nullopt;
     std::ranges::copy(request.data, held.begin());
+    if (stuck) {
+        settings_[*stuckSettingsByte_] = *stuck;
+    }
     return ParameterReply(kAddress, kAccessSettings, true, request.address, held);
 }
 

@@ -50,7 +50,8 @@ public:
     static constexpr std::string_view kLoginAccepted = "OK";
     static constexpr std::string_view kLoginRefused = "NO";
 
-    // Throws std::invalid_argument for a password, text or record longer than its field.
+    // Throws std::invalid_argument for a password, text or record longer than its field, or a stuck byte
+    // outside the settings memory.
     explicit SimulatedModemLinkUnit(const ModemLinkUnitConfig& config);
 
     std::optional<TelegramBytes> Handle(std::span<const std::uint8_t> telegram);
@@ -81,6 +82,7 @@ private:
     std::optional<TelegramBytes> ChangePassword(const ParameterTelegramView& request);
 
     bool hasRingCount_;
+    std::optional<std::uint16_t> stuckSettingsByte_;
     std::uint8_t initialStatus_;
     std::uint8_t status_;
     bool loggedIn_ = false;

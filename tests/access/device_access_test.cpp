@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string_view>
 
 namespace {
@@ -225,22 +226,98 @@ TEST_F(AccessRig, BypassAndWriteAccessShowTheirStatusTexts) {
     EXPECT_EQ(Queued().front(), StatusWrite(0x07)) << "the writes would go out without write access";
     Reply(StatusReply(0x07));
     EXPECT_EQ(window.status, QStringLiteral("Zápis povolen"));
-    EXPECT_EQ(Queued().size(), 1u) << "only the settings write is left";
+    ASSERT_EQ(Queued().size(), 1u) << "only the settings write is left";
 
+    // Whatever else waits, the withdrawal goes first: a read queued behind the last write must not keep the
+    // unit writable.
+    const TelegramBytes left = Queued().front();
     access.CloseWriteAccess();
-    EXPECT_EQ(Queued().size(), 1u) << "withdrawn while a write is still queued";
-    engine.ClearQueue();
-    access.CloseWriteAccess();
-    EXPECT_EQ(Queued(), std::vector<TelegramBytes>{StatusWrite(0x06)});
+    EXPECT_EQ(Queued(), (std::vector<TelegramBytes>{StatusWrite(0x06), left}));
     EXPECT_EQ(withdrawals, 0);
     Reply(StatusReply(0x06));
     EXPECT_EQ(window.status, QStringLiteral("Zápis zrušen"));
-    EXPECT_TRUE(Queued().empty());
+    EXPECT_EQ(Queued(), std::vector<TelegramBytes>{left});
     EXPECT_EQ(withdrawals, 1);
+    engine.ClearQueue();
 
     Reply(StatusReply(0x06));
     EXPECT_EQ(window.status, QStringLiteral("Zápis zrušen")) << "a status reply nobody asked for";
     EXPECT_EQ(withdrawals, 1);
+}
+
+// Bypass after the login, write enable and its withdrawal: each status write is kept and sent again until
+// the unit reports its bit as asked. One reply without it, or the late twin of an earlier reply arriving
+// before the write has left, settles nothing.
+TEST_F(AccessRig, EachStatusWriteStaysUntilTheUnitReportsItsBit) {
+    struct Case {
+        const char* what;
+        std::function<void()> ask;
+        Bytes request;
+        std::uint8_t without;
+        std::uint8_t with;
+        QString settled;
+        LinkPhase meanwhile;
+        int withdrawals;
+    };
+    // Bypass first: the engine's phase stays bypassed from then on.
+    const Case cases[] = {
+        {"bypass", nullptr, StatusWrite(0x07), 0x03, 0x07, QStringLiteral("Nastaven bypass"),
+         LinkPhase::LoggingIn, 0},
+        {"write enable", [&] { access.RequestWriteEnable(); }, StatusWrite(0x07), 0x06, 0x07,
+         QStringLiteral("Zápis povolen"), LinkPhase::Bypassed, 0},
+        {"withdrawal", [&] { access.CloseWriteAccess(); }, StatusWrite(0x06), 0x07, 0x06,
+         QStringLiteral("Zápis zrušen"), LinkPhase::Bypassed, 1},
+    };
+    int transmitted = 0;
+    engine.SetTransmitObserver([&](std::span<const std::uint8_t>) { ++transmitted; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int withdrawals = 0;
+        access.SetWriteAccessClosedHandler([&] { ++withdrawals; });
+        access.LinkConnected();
+        Reply(LoginReply(kOk));
+        if (c.ask) {
+            Reply(StatusReply(0x07));
+            window.status.clear();
+            c.ask();
+        }
+        ASSERT_EQ(Queued(), std::vector<TelegramBytes>{c.request});
+
+        access.HandleParameterReply(StatusReply(c.with));
+        Reply(StatusReply(c.without));
+        EXPECT_EQ(Queued(), std::vector<TelegramBytes>{c.request});
+        EXPECT_NE(window.status, c.settled);
+        EXPECT_EQ(engine.Phase(), c.meanwhile);
+        EXPECT_EQ(withdrawals, 0);
+
+        clock.Advance(10000);
+        const int before = transmitted;
+        engine.SendStep();
+        EXPECT_EQ(transmitted, before + 1) << "not sent again";
+        Reply(StatusReply(c.with));
+        EXPECT_TRUE(Queued().empty());
+        EXPECT_EQ(window.status, c.settled);
+        EXPECT_EQ(engine.Phase(), LinkPhase::Bypassed);
+        EXPECT_EQ(withdrawals, c.withdrawals);
+    }
+}
+
+// A status write asked for while another is still unanswered replaces it and asks for what that one did
+// too; one asked for during the login rides on the status write after it. Two left queued would hold the
+// head for ever.
+TEST_F(AccessRig, ALaterStatusRequestReplacesTheOneStillAsked) {
+    access.LinkConnected();
+    access.RequestWriteEnable();
+    EXPECT_EQ(Queued(), std::vector<TelegramBytes>{Login("")});
+    Reply(LoginReply(kOk));
+    EXPECT_EQ(Queued(), std::vector<TelegramBytes>{StatusWrite(0x07)});
+    Reply(StatusReply(0x02));
+    access.CloseWriteAccess();
+    EXPECT_EQ(Queued(), std::vector<TelegramBytes>{StatusWrite(0x06)}) << "bypass is still wanted";
+    Reply(StatusReply(0x06));
+    EXPECT_TRUE(Queued().empty());
+    EXPECT_EQ(engine.Phase(), LinkPhase::Bypassed);
+    EXPECT_EQ(window.status, QStringLiteral("Zápis zrušen"));
 }
 
 TEST_F(AccessRig, APasswordChangeConfirmationWithdrawsWriteAccessAndKeepsTheStoredPassword) {

@@ -34,8 +34,9 @@ protected:
 };
 
 // As a technician meets it: logged in through the modem, "Nastavení modemu" shows the unit's values; a new
-// expander count and user command written end with "Zápis zrušen", the next opening shows them, and a write
-// run can start again, during which the settings wait.
+// expander count and user command written end with "Zápis zrušen", the buttons that queue device traffic
+// stay off until then, the next opening shows them, and a write run can start again, during which the
+// settings wait.
 TEST_F(SettingsWindowRig, TheUnitsSettingsAreReadWrittenAndReadAgainAndProgrammingFollows) {
     MakeModemForm();
     ChooseImage(WriteImage(1));
@@ -54,7 +55,11 @@ TEST_F(SettingsWindowRig, TheUnitsSettingsAreReadWrittenAndReadAgainAndProgrammi
     EXPECT_EQ(shown.device->ringCount, 3);
     EXPECT_EQ(shown.device->softwareText, QStringLiteral("2.12 MLINK350"));
     EXPECT_EQ(form->StatusText(), QStringLiteral("Probíhá zápis nastavení modemu"));
-    EXPECT_FALSE(form->IsEnabled(Control::Btn_ZapsatProgram));
+    const bool updateStart = form->IsEnabled(Control::Btn_SpustitUpdate);
+    for (Control button : {Control::Btn_Soubor, Control::Btn_NactiInfo, Control::Btn_ZapsatProgram,
+                           Control::Btn_SpustitUpdate}) {
+        EXPECT_FALSE(form->IsEnabled(button)) << static_cast<int>(button);
+    }
 
     ASSERT_TRUE(WaitUntil([&] { return form->StatusText() == QStringLiteral("Zápis zrušen"); },
                           std::chrono::seconds(20)))
@@ -65,6 +70,9 @@ TEST_F(SettingsWindowRig, TheUnitsSettingsAreReadWrittenAndReadAgainAndProgrammi
                                    [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
     EXPECT_FALSE(unit.WriteEnabled());
     EXPECT_TRUE(form->IsEnabled(Control::Btn_ZapsatProgram)) << "programming stayed off after the settings";
+    EXPECT_TRUE(form->IsEnabled(Control::Btn_NactiInfo));
+    EXPECT_TRUE(form->IsEnabled(Control::Btn_Soubor));
+    EXPECT_EQ(form->IsEnabled(Control::Btn_SpustitUpdate), updateStart);
     EXPECT_EQ(ReadIniValue(IniPath(), "Modem", "Cislo", TIniValueType::Text, QString()).toString(), "123");
 
     prompt().answer = nullptr;
@@ -77,6 +85,28 @@ TEST_F(SettingsWindowRig, TheUnitsSettingsAreReadWrittenAndReadAgainAndProgrammi
     EXPECT_FALSE(form->IsEnabled(Control::Btn_NastaveniModemu)) << "settings during a write run";
     Click("Btn_Prerusit");
     EXPECT_TRUE(form->IsEnabled(Control::Btn_NastaveniModemu));
+}
+
+// The unit confirms with what it holds: one that keeps another expander count is told in the window's error
+// box, and the writes end as usual.
+TEST_F(SettingsWindowRig, ASettingTheUnitConfirmsOtherwiseIsToldInAnErrorBox) {
+    FamilyConfig config;
+    config.modemLink.stuckSettingsByte = SimulatedModemLinkUnit::kExpanderCountAddress;
+    family = std::make_shared<SimulatedDeviceFamily>(config);
+    MakeModemForm();
+    DialAndLogIn();
+    prompt().answer = RecordingModemSettingsPrompt::Accept(
+        [](ModemSettingsValues& values) { values.device->expanderCount = 7; });
+    OpenSettings();
+    ASSERT_TRUE(WaitUntil([&] { return form->StatusText() == QStringLiteral("Zápis zrušen"); },
+                          std::chrono::seconds(20)))
+        << form->StatusText().toStdString();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, BoxKind::Error);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              QStringLiteral("Zařízení potvrdilo jinou hodnotu, než byla zapsána: Počet exp: 1 (zapsáno 7)"));
+    EXPECT_FALSE(family->ModemLinkUnit().WriteEnabled());
+    EXPECT_TRUE(form->IsEnabled(Control::Btn_NactiInfo));
 }
 
 // Without a link the dialog opens on the posted message, after the click's handler has returned; another

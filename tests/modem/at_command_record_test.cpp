@@ -77,6 +77,32 @@ TEST(ATRecord, TheTextIsCutWhereTheRecordEnds) {
     EXPECT_EQ(ATRecordText(QByteArray()), QByteArray());
 }
 
+// The one rule for a command the operator gives, in the dialog and on the command line alike.
+TEST(ATRecord, ATypedCommandIsPrintableAsciiAtFirstAndFitsTheRecord) {
+    struct Case {
+        QString typed;
+        std::optional<QByteArray> command;
+    };
+    const Case cases[] = {
+        {"", QByteArray()},
+        {"ats0=2", QByteArray("ATS0=2")},
+        {"AT", QByteArray("AT")},
+        {"AT &~", QByteArray("AT &~")},
+        {QString(27, u'A').replace(1, 1, u'T'), QByteArray(27, 'A').replace(1, 1, "T")},
+        {QString(28, u'A').replace(1, 1, u'T'), std::nullopt},
+        {"A", std::nullopt},
+        {" AT", std::nullopt},
+        {"XYZ", std::nullopt},
+        {QStringLiteral("ATDTž"), std::nullopt},
+        {QStringLiteral("ATé"), std::nullopt},
+        {"AT\t1", std::nullopt},
+        {"AT\x7F", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TypedATCommand(c.typed), c.command) << c.typed.toStdString();
+    }
+}
+
 TEST(ATRecord, IsStoredInThirtyTwoBytes) {
     EXPECT_EQ(StoredATRecord(QByteArray()), QByteArray(32, '\0'));
     EXPECT_EQ(StoredATRecord(Record("ATZ")), Stored(Record("ATZ")));

@@ -311,3 +311,58 @@ TEST_F(ModemSettingsFormTest, ACommandFieldTakesNoMoreThanFitsTheUnit) {
     EXPECT_EQ(entered->device->command1Record, BuildATRecord("AT&F&C1&D2S0=1X4M0L0E0Q0V1W"));
     EXPECT_EQ(entered->device->command1Record.size(), 32);
 }
+
+// A unit set up otherwise may hold a longer command than the operator may type. It is shown whole and,
+// unless edited, comes back as the unit holds it: rebuilt, it would be cut and written back so. Typing into
+// it adds nothing; shortened to what a record takes, it becomes that record.
+TEST_F(ModemSettingsFormTest, ALongerCommandTheUnitHoldsIsShownWholeAndKeptUnlessEdited) {
+    const QString thirty = QStringLiteral("AT&F&C1&D2S0=1X4M0L0E0Q0V1W2X3");
+    ASSERT_EQ(thirty.size(), 30);
+    // What the unit keeps of it: the length byte, the text and CR fill the 32 bytes.
+    const QByteArray held = QByteArray(1, '\x20') + thirty.toLatin1() + '\r';
+    ModemSettingsValues shown = Connected();
+    shown.device->command1Record = held;
+
+    auto entered = Run(shown, [&] {
+        EXPECT_EQ(Find("Edt_ModCommand1")->text(), thirty);
+        Type("Edt_ModCommand1", QStringLiteral("9"));
+        EXPECT_EQ(Find("Edt_ModCommand1")->text(), thirty) << "typed past the limit";
+        Leave("Edt_ModCommand1");
+        Leave("Edt_ModCommand2");
+        Zapsat();
+    });
+    ASSERT_TRUE(entered && entered->device);
+    EXPECT_EQ(entered->device->command1Record, held);
+    EXPECT_TRUE(boxes_.empty());
+
+    entered = Run(shown, [&] {
+        Find("Edt_ModCommand1")->setFocus(Qt::MouseFocusReason);
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(Find("Edt_ModCommand1"), Qt::Key_Backspace);
+        }
+        Leave("Edt_ModCommand1");
+        Zapsat();
+    });
+    ASSERT_TRUE(entered && entered->device);
+    EXPECT_EQ(entered->device->command1Record, BuildATRecord(thirty.left(27).toLatin1()));
+}
+
+// The command line's rule: printable ASCII only; the modem would read any other character as something else.
+TEST_F(ModemSettingsFormTest, ACommandOutsidePrintableAsciiIsNoATCommand) {
+    for (const QString& typed : {QStringLiteral("atdtž"), QStringLiteral("ATDT5é"), QStringLiteral("AT§")}) {
+        SCOPED_TRACE(typed.toStdString());
+        boxes_.clear();
+        const auto entered = Run(Connected(), [&] {
+            Find("Edt_ModCommand1")->clear();
+            Find("Edt_ModCommand1")->setFocus(Qt::MouseFocusReason);
+            Find("Edt_ModCommand1")->insert(typed); // as an input method or a paste puts it there
+            Leave("Edt_ModCommand1");
+            ASSERT_EQ(boxes_.size(), 1u);
+            EXPECT_EQ(boxes_[0].kind, BoxKind::Error);
+            EXPECT_EQ(boxes_[0].text, QStringLiteral("Neplatný AT příkaz!"));
+            Zapsat();
+        });
+        ASSERT_TRUE(entered && entered->device);
+        EXPECT_EQ(entered->device->command1Record, QByteArray());
+    }
+}

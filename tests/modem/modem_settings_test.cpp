@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 namespace {
@@ -299,6 +301,94 @@ TEST(ModemSettings, ChangedValuesAreWrittenBehindWriteEnableWhichIsWithdrawnAfte
     EXPECT_EQ(again.command2Record, QByteArray(32, '\0')) << "no command";
 }
 
+// Pressed during the writes, the main buttons would queue device traffic between them; they are off from the
+// first write until write access is withdrawn, then back as the window had them (an identification under
+// way gives them back itself). A read queued all the same is still waiting at the last confirmation: the
+// withdrawal must not wait for it.
+TEST(ModemSettings, TheMainButtonsAreOffUntilWriteAccessIsWithdrawnWhichNoQueuedReadHolds) {
+    const Control buttons[] = {Control::Btn_Soubor, Control::Btn_NactiInfo, Control::Btn_ZapsatProgram,
+                               Control::Btn_SpustitUpdate};
+    struct Case {
+        const char* window;
+        std::array<bool, 4> before;
+    };
+    const Case cases[] = {
+        {"every button on", {true, true, true, true}},
+        {"no image chosen, the update start held off", {true, true, false, false}},
+        {"an identification under way", {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        SettingsLine line;
+        line.LogIn();
+        for (std::size_t i = 0; i < std::size(buttons); ++i) {
+            line.window.enabled[buttons[i]] = c.before[i];
+        }
+        line.prompt.answer =
+            RecordingModemSettingsPrompt::Accept([](ModemSettingsValues& v) { v.device->expanderCount = 6; });
+        line.Open();
+        for (Control button : buttons) {
+            EXPECT_FALSE(line.window.IsEnabled(button)) << static_cast<int>(button);
+        }
+        // Nothing here answers the controller: the read stays queued.
+        line.engine.QueueMemoryTelegram(Requester::FirmwareUpdate, wire::kPcMemoryAddress, 0x20, false,
+                                        wire::kGroupMemory, 0x400000, 72);
+
+        ASSERT_TRUE(line.RunUntil([&] { return line.window.status == QStringLiteral("Zápis zrušen"); }));
+        EXPECT_FALSE(line.family->ModemLinkUnit().WriteEnabled());
+        for (std::size_t i = 0; i < std::size(buttons); ++i) {
+            EXPECT_EQ(line.window.IsEnabled(buttons[i]), c.before[i]) << static_cast<int>(buttons[i]);
+        }
+    }
+}
+
+// The unit confirms with what it holds. A setting it holds otherwise than written is told in one error box,
+// naming what it holds, once the confirmation is settled and the next request queued; a record's halves are
+// judged together. The other writes and the withdrawal go on.
+TEST(ModemSettings, AConfirmationOtherThanTheWriteIsToldOnceItIsSettled) {
+    const QByteArray command1 = BuildATRecord("ATDT123");
+    const Bytes stored1 = B(StoredATRecord(command1));
+    struct Case {
+        const char* setting;
+        std::uint16_t stuckByte;
+        TelegramBytes confirmed;
+        QString told;
+    };
+    const Case cases[] = {
+        {"the expander count", 0x4F, Write(7, {9}),
+         QStringLiteral("Zařízení potvrdilo jinou hodnotu, než byla zapsána: Počet exp: 4 (zapsáno 9)")},
+        // The unit's "ATZ" keeps its Z where "ATDT123" has its D.
+        {"the first command's fourth byte", 0x0B, Write(9, Bytes(stored1.begin() + 16, stored1.end())),
+         QStringLiteral("Zařízení potvrdilo jinou hodnotu, než byla zapsána: 1. AT příkaz: ATZT123 (zapsáno "
+                        "ATDT123)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        ModemLinkUnitConfig unit;
+        unit.stuckSettingsByte = c.stuckByte;
+        SettingsLine line(UnitConfig(unit));
+        line.LogIn();
+        line.prompt.answer = RecordingModemSettingsPrompt::Accept([&](ModemSettingsValues& v) {
+            v.device->expanderCount = 9;
+            v.device->command1Record = command1;
+        });
+        line.window.onShow = [&] {
+            const std::vector<TelegramBytes> queued = line.engine.Queue();
+            EXPECT_EQ(std::ranges::count(queued, c.confirmed), 0)
+                << "the box came before the reply was settled";
+            EXPECT_FALSE(queued.empty()) << "the box came before the next request was queued";
+        };
+        line.Open();
+        ASSERT_TRUE(line.RunUntil([&] { return line.window.status == QStringLiteral("Zápis zrušen"); }));
+        ASSERT_EQ(line.window.boxes.size(), 1u);
+        EXPECT_EQ(line.window.boxes[0].kind, BoxKind::Error);
+        EXPECT_EQ(line.window.boxes[0].text, c.told);
+        const SimulatedModemLinkUnit& held = line.family->ModemLinkUnit();
+        EXPECT_EQ(held.ExpanderCount(), c.stuckByte == 0x4F ? 4 : 9);
+        EXPECT_FALSE(held.WriteEnabled());
+    }
+}
+
 // A second message 1424 while the dialog is open (the button pressed twice, a duplicated reply) opens no
 // second dialog, and the device is written once.
 TEST(ModemSettings, AMessageArrivingWhileTheDialogIsOpenIsIgnored) {
@@ -421,6 +511,24 @@ TEST_F(SettingsAlone, TheMessageIsIgnoredDuringAWriteRun) {
     window.writeRunning = [] { return true; };
     settings.HandleModemSettingsMessage();
     EXPECT_TRUE(prompt.shown.empty());
+}
+
+// Before its write has left, a confirmation can only be the late twin of an earlier one.
+TEST_F(SettingsAlone, AConfirmationIsTakenOnlyOnceItsWriteHasLeft) {
+    engine.SetTransmitLineControl(false);
+    settings.Btn_NastaveniModemuClick();
+    AnswerChain();
+    prompt.answer =
+        RecordingModemSettingsPrompt::Accept([](ModemSettingsValues& v) { v.device->expanderCount = 5; });
+    settings.HandleModemSettingsMessage();
+    ASSERT_EQ(Queued(), std::vector<TelegramBytes>{Write(7, {5})});
+    Reply(1, true, 0x4F, Bytes{5});
+    EXPECT_EQ(Queued(), std::vector<TelegramBytes>{Write(7, {5})});
+    engine.SendStep();
+    Reply(1, true, 0x4F, Bytes{5});
+    EXPECT_TRUE(Queued().empty());
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(window.boxes.empty());
 }
 
 // A write still waiting when the link went would go out on the new one without write enable and never be
