@@ -9,8 +9,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 
-#include <algorithm>
-
 namespace {
 
 constexpr char kIniFileName[] = "KDT350Update.ini";
@@ -37,8 +35,9 @@ Examples:
 Exit codes:
   0 done, 2 usage or configuration file, 3 port (also: lost while open), 4 no answer (stall),
   5 device refused (login, short serial number, a modem setting the unit
-  lacks), 6 image refused, 7 verification could not complete, 8 cancelled
-  (Ctrl-C cancels a write as "Zrušit zápis" does)
+  lacks), 6 image refused, 7 verification could not complete (no read-back
+  within --stall-timeout, or one sub-page read back wrong --max-rewrites times
+  in a row), 8 cancelled (Ctrl-C cancels a write as "Zrušit zápis" does)
 )");
 
 struct Parsed {
@@ -50,19 +49,6 @@ std::optional<int> IntegerIn(const QString& text, int low, int high) {
     bool ok = false;
     const int value = text.toInt(&ok);
     return ok && value >= low && value <= high ? std::optional<int>(value) : std::nullopt;
-}
-
-// An option's text as the dialog's command field would take it: upper case, an AT command or nothing. The
-// modem reads ASCII; any other character would reach it as something else.
-std::optional<QByteArray> ATCommandFrom(const QString& text) {
-    if (!std::ranges::all_of(text, [](QChar c) { return c >= u' ' && c <= u'~'; })) {
-        return std::nullopt;
-    }
-    const QByteArray command = AsciiUpper(text.toLatin1());
-    if (command.isEmpty() || (IsATCommand(command) && command.size() <= at_record::kMaxCommandLength)) {
-        return command;
-    }
-    return std::nullopt;
 }
 
 std::optional<bool> YesOrNo(const QString& text) {
@@ -125,6 +111,11 @@ CliParseResult ParseCliArguments(const QStringList& arguments, const QString& pr
         QStringLiteral("stall-timeout"),
         QStringLiteral("End a run that made no progress for this long (default 30)."),
         QStringLiteral("seconds"), QStringLiteral("30"));
+    const QCommandLineOption maxRewrites(
+        QStringLiteral("max-rewrites"),
+        QStringLiteral("write: give up (exit 7) once one sub-page of the controller has read back wrong this "
+                       "many times in a row (default 5)."),
+        QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("One JSON object per event on stdout."));
     const QCommandLineOption trace(
@@ -152,9 +143,9 @@ CliParseResult ParseCliArguments(const QStringList& arguments, const QString& pr
     const QCommandLineOption at2(QStringLiteral("at2"),
                                  QStringLiteral("modem-settings: the device's second user AT command."),
                                  QStringLiteral("command"));
-    parser.addOptions({help,   port, device,   packetLength, mode,  noVerify, yes,
-                       ini,    dial, password, hangUp,       stall, json,     trace,
-                       number, mute, dialling, expanders,    rings, at1,      at2});
+    parser.addOptions({help, port,     device,    packetLength, mode,        noVerify, yes,   ini,
+                       dial, password, hangUp,    stall,        maxRewrites, json,     trace, number,
+                       mute, dialling, expanders, rings,        at1,         at2});
 
     if (!parser.parse(arguments)) {
         return {std::nullopt, parser.errorText(), exit_code::kUsage};
@@ -266,6 +257,11 @@ CliParseResult ParseCliArguments(const QStringList& arguments, const QString& pr
         return {std::nullopt, QStringLiteral("--stall-timeout must be 1-86400 seconds"), exit_code::kUsage};
     }
     o.stallTimeoutS = static_cast<std::uint32_t>(*stallValue);
+    const auto rewritesValue = IntegerIn(parser.value(maxRewrites), 1, 1000);
+    if (!rewritesValue) {
+        return {std::nullopt, QStringLiteral("--max-rewrites must be 1-1000"), exit_code::kUsage};
+    }
+    o.maxRewrites = *rewritesValue;
     o.json = parser.isSet(json);
     o.traceFile = parser.value(trace);
 
@@ -299,7 +295,7 @@ CliParseResult ParseCliArguments(const QStringList& arguments, const QString& pr
     }
     for (const auto& [option, command] : {std::pair{&at1, &changes.command1}, {&at2, &changes.command2}}) {
         if (parser.isSet(*option)) {
-            *command = ATCommandFrom(parser.value(*option));
+            *command = TypedATCommand(parser.value(*option));
             if (!*command) {
                 return {
                     std::nullopt,

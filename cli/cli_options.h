@@ -42,6 +42,9 @@ struct CliOptions {
     std::optional<QString> password;
     bool hangUp = false;
     std::uint32_t stallTimeoutS = 30;
+    // A controller sub-page whose read-back differs this many times in a row ends the write with
+    // kVerificationIncomplete: its flash cell is broken, and writing it again would never end.
+    int maxRewrites = 5;
     bool json = false;
     QString traceFile;
     ModemSettingsChanges modemSettings;

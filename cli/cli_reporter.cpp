@@ -100,14 +100,15 @@ void TCliReporter::DrawBars() {
     barShown_ = true;
 }
 
-void TCliReporter::Mismatch(const QString& port, const QString& position) {
+void TCliReporter::Mismatch(const QString& port, const QString& position, int inARow) {
     if (style_ == Style::Json) {
         Emit({{QStringLiteral("event"), QStringLiteral("mismatch")},
               {QStringLiteral("port"), port},
-              {QStringLiteral("position"), position}});
+              {QStringLiteral("position"), position},
+              {QStringLiteral("in_a_row"), inARow}});
         return;
     }
-    Line(QStringLiteral("%1: read-back differs at %2, written again").arg(port, position));
+    Line(QStringLiteral("%1: read-back differs at %2 (%3 in a row)").arg(port, position).arg(inARow));
 }
 
 void TCliReporter::Message(const QString& port, const QString& text) {

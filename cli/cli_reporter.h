@@ -18,7 +18,8 @@ public:
 
     void Start(const QString& port, const QJsonObject& what);
     void Progress(const QString& port, int done, int total);
-    void Mismatch(const QString& port, const QString& position);
+    // A sub-page read back wrong, `inARow` times now; the session decides whether it is written again.
+    void Mismatch(const QString& port, const QString& position, int inARow);
     void Message(const QString& port, const QString& text);
     // The run's end: exit code 0 is "done", any other "error".
     void End(const QString& port, int exitCode, const QString& text, const QJsonObject& details = {});

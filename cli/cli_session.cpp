@@ -43,7 +43,6 @@ TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFac
     listener.box = [this](BoxKind kind, const QString& text) { OnBox(kind, text); };
     listener.status = [this](const QString& text) { OnStatus(text); };
     listener.mainButtons = [this](bool on) { OnMainButtons(on); };
-    listener.logged = [this](const QString& text) { OnLogged(text); };
     listener.progress = [this](int progress, int max) {
         const int identification =
             DeviceAt(options_.device).identification == Identification::OneBlock ? 1 : 0;
@@ -97,6 +96,7 @@ TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFac
     }
 
     update_ = std::make_unique<TFirmwareUpdate>(engine_, *window_, *window_, options_.packetLength);
+    update_->SetReadBackMismatchHandler([this](const auto& mismatch) { OnReadBackMismatch(mismatch); });
     dispatch_.SetControllerReplyHandler([this](auto t) { update_->HandleControllerReply(t); });
     dispatch_.SetExpanderReplyHandler([this](auto t) { update_->HandleExpanderReply(t); });
     TModemPath modemPath =
@@ -256,7 +256,14 @@ void TCliSession::OnWriteAccessClosed() {
     }
 }
 
+// A setting the unit confirmed otherwise is refused as one it does not have: the unit does not hold what
+// was asked.
 void TCliSession::EndModemSettings() {
+    if (!settings_->ConfirmedOtherwise().isEmpty()) {
+        End(exit_code::kDeviceRefused, modem_texts::kConfirmedOtherValue.arg(
+                                           settings_->ConfirmedOtherwise().join(QStringLiteral(", "))));
+        return;
+    }
     if (!settingsNotStored_.isEmpty()) {
         End(exit_code::kUsage, settingsNotStored_);
         return;
@@ -320,10 +327,16 @@ void TCliSession::OnMainButtons(bool on) {
     }
 }
 
-void TCliSession::OnLogged(const QString& text) {
-    if (text.startsWith(update_texts::kLogWriteError)) {
-        ++mismatches_;
-        reporter_.Mismatch(port_, text.mid(update_texts::kLogWriteError.size()));
+// The stall check cannot see a sub-page that never reads back right: the request awaited alternates between
+// the write and the read-back, so the run looks busy for ever.
+void TCliSession::OnReadBackMismatch(const TFirmwareUpdate::ReadBackMismatch& mismatch) {
+    ++mismatches_;
+    reporter_.Mismatch(port_, mismatch.Position(), mismatch.consecutive);
+    if (mismatch.consecutive >= options_.maxRewrites) {
+        End(exit_code::kVerificationIncomplete,
+            QStringLiteral("sub-page %1 read back wrong %2 times in a row (--max-rewrites)")
+                .arg(mismatch.Position())
+                .arg(mismatch.consecutive));
     }
 }
 

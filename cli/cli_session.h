@@ -54,7 +54,7 @@ private:
     void OnBox(BoxKind kind, const QString& text);
     void OnStatus(const QString& text);
     void OnMainButtons(bool on);
-    void OnLogged(const QString& text);
+    void OnReadBackMismatch(const TFirmwareUpdate::ReadBackMismatch& mismatch);
     void OnTransmitted(std::span<const std::uint8_t> telegram);
     void OnModemSettingsMessage();
     void OnWriteAccessClosed();

@@ -81,11 +81,7 @@ bool TConsoleWindow::Confirm(const QString&) {
 }
 
 bool TConsoleWindow::Log(const QString& text) {
-    const bool written = TOperationLog::InFolder(programFolder_).Append(text);
-    if (listener_.logged) {
-        listener_.logged(text);
-    }
-    return written;
+    return TOperationLog::InFolder(programFolder_).Append(text);
 }
 
 QString TConsoleWindow::AskForImageFile(const QString&, const QString&) {

@@ -20,7 +20,6 @@ public:
         std::function<void(const QString&)> status;
         std::function<void(bool)> mainButtons;
         std::function<void(int progress, int max)> progress;
-        std::function<void(const QString&)> logged;
         std::function<void()> reopenPort;
         std::function<void()> receiveTelegrams;
         std::function<bool()> writeRunning;

@@ -179,12 +179,22 @@ void TFirmwareUpdate::OnReadBack(const MemoryTelegramView& reply) {
         return;
     }
     ++run_->mismatches;
-    const QString position = QString::asprintf("%.4d/%.1d", run_->page, run_->subPage);
-    const bool logged = window_.Log(update_texts::kLogWriteError + position);
+    const ReadBackMismatch mismatch{run_->page, run_->subPage, ++run_->subPageMismatches};
+    const bool logged = window_.Log(update_texts::kLogWriteError + mismatch.Position());
+    if (readBackMismatch_) {
+        readBackMismatch_(mismatch);
+        if (!run_) {
+            return;
+        }
+    }
     SendNextSubPage();
     if (!logged) {
         TellLogFailureOnce();
     }
+}
+
+QString TFirmwareUpdate::ReadBackMismatch::Position() const {
+    return QString::asprintf("%.4d/%.1d", page, subPage);
 }
 
 // Callers settle what they await first: the box's event loop carries the replies that come meanwhile.
@@ -197,6 +207,7 @@ void TFirmwareUpdate::TellLogFailureOnce() {
 void TFirmwareUpdate::AdvanceAfter(std::uint32_t confirmedAddress) {
     AdvanceGauge();
     Run& run = *run_;
+    run.subPageMismatches = 0;
     if (++run.subPage == run.layout.SubPagesPerPage()) {
         ++run.page;
         run.subPage = 0;

@@ -67,6 +67,23 @@ public:
     // Told when a job ends, before its closing box opens.
     void SetJobEndedHandler(std::function<void(const JobEnd&)> handler) { jobEnded_ = std::move(handler); }
 
+    // A controller sub-page read back different from what was written. A sub-page that never reads back
+    // right is written again for ever: the window leaves that to the operator, who sees the log; a run
+    // nobody watches counts `consecutive` to know when to give up.
+    struct ReadBackMismatch {
+        int page;
+        int subPage;
+        int consecutive; // this sub-page's mismatches in a row, from 1; a sub-page that verifies starts over
+
+        // As the log names the sub-page: "0012/3".
+        QString Position() const;
+    };
+    // Told before the sub-page is written again; the handler may cancel the run (Btn_PrerusitClick), and
+    // the sub-page is then left as it is.
+    void SetReadBackMismatchHandler(std::function<void(const ReadBackMismatch&)> handler) {
+        readBackMismatch_ = std::move(handler);
+    }
+
     // --- Replies, as the receive dispatch routes them ---
     void HandleControllerReply(std::span<const std::uint8_t> telegram);
     void HandleExpanderReply(std::span<const std::uint8_t> telegram);
@@ -95,6 +112,7 @@ private:
         int subPage = 0;
         QByteArray lastWrittenData;
         int mismatches = 0;
+        int subPageMismatches = 0; // of the sub-page at the write position, in a row
         // A log that cannot be written is told once a run: a bad line can repeat a sub-page many times,
         // and a box for each would pile up one inside the other.
         bool logFailureTold = false;
@@ -143,4 +161,5 @@ private:
     After after_ = After::ShowOnly;
     AwaitedReply awaited_;
     std::function<void(const JobEnd&)> jobEnded_;
+    std::function<void(const ReadBackMismatch&)> readBackMismatch_;
 };

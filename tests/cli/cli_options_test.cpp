@@ -26,6 +26,8 @@ TEST(CliOptions, BadCommandLinesAreRefusedWithTheUsageCode) {
         {{"info", "--port", "COM1", "--packet-length", "64"}, "--packet-length must be 26, 52 or 130"},
         {{"info", "--port", "COM1", "--mode", "fast"}, "--mode must be prompt, pc or reply"},
         {{"info", "--port", "COM1", "--stall-timeout", "0"}, "--stall-timeout must be"},
+        {{"write", "fw.enc", "--port", "COM1", "--max-rewrites", "0"}, "--max-rewrites must be 1-1000"},
+        {{"write", "fw.enc", "--port", "COM1", "--max-rewrites", "x"}, "--max-rewrites must be 1-1000"},
         {{"info", "--port", "COM1", "--bogus"}, "bogus"},
         {{"info", "extra", "--port", "COM1"}, "unexpected argument: extra"},
         {{"modem-settings", "--port", "COM1", "--dial", "1", "--rings", "256"}, "--rings: Neplatný počet!"},
@@ -67,12 +69,13 @@ TEST(CliOptions, DefaultsComeFromTheWindowsConfiguration) {
     EXPECT_EQ(o.mode, CliSendingMode::Pc);
     EXPECT_TRUE(o.verify);
     EXPECT_EQ(o.stallTimeoutS, 30u);
+    EXPECT_EQ(o.maxRewrites, 5);
 
     const CliParseResult given =
         Parse({"start-update", "--port",          "COM1",   "--device",        "3",      "--yes",
                "--no-verify",  "--mode",          "prompt", "--packet-length", "26",     "--dial",
                "0601",         "--password",      "pw",     "--hangup",        "--json", "--trace",
-               "t.txt",        "--stall-timeout", "5"},
+               "t.txt",        "--stall-timeout", "5",      "--max-rewrites",  "2"},
               dir.path());
     ASSERT_TRUE(given.options) << given.text.toStdString();
     EXPECT_EQ(given.options->device, 3);
@@ -86,6 +89,7 @@ TEST(CliOptions, DefaultsComeFromTheWindowsConfiguration) {
     EXPECT_TRUE(given.options->json);
     EXPECT_EQ(given.options->traceFile, QStringLiteral("t.txt"));
     EXPECT_EQ(given.options->stallTimeoutS, 5u);
+    EXPECT_EQ(given.options->maxRewrites, 2);
 
     const CliParseResult settings =
         Parse({"modem-settings", "--port", "COM1", "--dial", "1", "--number", "0602", "--mute", "no",
@@ -122,6 +126,7 @@ TEST(CliOptions, HelpListsEveryOptionAnExamplePerCommandAndTheExitCodes) {
                              "--password",
                              "--hangup",
                              "--stall-timeout",
+                             "--max-rewrites",
                              "--json",
                              "--trace",
                              "kdt350update-cli info",
@@ -136,6 +141,7 @@ TEST(CliOptions, HelpListsEveryOptionAnExamplePerCommandAndTheExitCodes) {
                              "--at1",
                              "--at2",
                              "6 image refused",
+                             "7 verification could not complete",
                              "8 cancelled"}) {
         EXPECT_TRUE(result.text.contains(QString::fromLatin1(word))) << word;
     }

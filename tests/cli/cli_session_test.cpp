@@ -3,6 +3,7 @@
 #include "common/cp1250.h"
 #include "common/funkce.h"
 #include "modem/modem_config.h"
+#include "ports/configured_port_backends.h"
 #include "protocol/wire_trace.h"
 #include "serial/recording_port_backend.h"
 #include "simulator/simulator_port_backend.h"
@@ -206,6 +207,80 @@ TEST_F(CliRig, EachFailureEndsWithItsExitCode) {
               exit_code::kDeviceRefused);
 }
 
+// The exit codes as the tool meets them: ports mapped in the configuration file to the simulator, paced like
+// the real line, the modem dialled and logged in to. The cases staged on recorded lines above stay there.
+TEST_F(CliRig, EachExitCodeOnPortsMappedToTheSimulator) {
+    const QString ini = dir.filePath(QStringLiteral("KDT350Update.ini"));
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Porty]\r\n"
+               "COM1=simulator\r\n"
+               "COM2=/dev/kdt350-no-such-port\r\n"
+               "COM3=simulator-modem --connect-delay 100 --dial-outcome busy\r\n"
+               "COM4=simulator-modem --connect-delay 100 --drop-carrier-after-bytes 8\r\n"
+               "COM5=simulator-modem --connect-delay 100\r\n"
+               "COM6=simulator --fault flawed-write=every:1 --seed 1\r\n");
+    file.close();
+    const QString image = Image(1);
+    const auto dial = [](const char* port, const char* password) {
+        return QStringList{"info",   "--port", port,         "--mode", "reply",
+                           "--dial", "123",    "--password", password};
+    };
+    struct Row {
+        const char* what;
+        QStringList arguments;
+        int exitCode;
+        const char* text; // part of the closing event's text
+    };
+    const Row rows[] = {
+        {"a write that completes",
+         {"write", image, "--port", "COM1", "--mode", "reply"},
+         exit_code::kDone,
+         "Program byl úpěšně nahrán do regulátoru!"},
+        {"a port that cannot open", {"info", "--port", "COM2"}, exit_code::kPort, "could not be opened"},
+        {"a dial answered busy", dial("COM3", "KDT350MD"), exit_code::kPort, "the modem did not connect"},
+        {"the carrier lost during the login", dial("COM4", "KDT350MD"), exit_code::kPort,
+         "the modem link was lost"},
+        {"the password refused three times", dial("COM5", "WRONG"), exit_code::kDeviceRefused,
+         "the device refused the password"},
+        {"a sub-page that never reads back right",
+         {"write", image, "--port", "COM6", "--mode", "reply", "--max-rewrites", "2"},
+         exit_code::kVerificationIncomplete,
+         "sub-page 0000/0 read back wrong 2 times in a row"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const CliOptions options = Options(row.arguments);
+        EXPECT_EQ(RunOne(options, ConfiguredPortBackends(ini), options.ports.front()), row.exitCode);
+        const QString text = Events().back()[QStringLiteral("text")].toString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(row.text))) << text.toStdString();
+    }
+}
+
+// --max-rewrites counts one sub-page's mismatches in a row: a line that spoils every other write still
+// completes, and every mismatch is reported, as the first in a row, and recorded.
+TEST_F(CliRig, MismatchesSpreadOverSubPagesDoNotEndTheWrite) {
+    FamilyConfig config;
+    config.faults.flawedWrite = FaultRule::Every(2);
+    family = std::make_shared<SimulatedDeviceFamily>(config);
+    EXPECT_EQ(RunOne(Options({"write", Image(1), "--port", "COM1", "--mode", "reply", "--max-rewrites", "2"}),
+                     Simulator()),
+              exit_code::kDone);
+    const std::size_t flawed = family->Faults().Count(Fault::FlawedWrite);
+    EXPECT_GE(flawed, 3u);
+    std::size_t reported = 0;
+    for (const QJsonObject& event : Events()) {
+        if (event[QStringLiteral("event")] == QStringLiteral("mismatch")) {
+            ++reported;
+            EXPECT_EQ(event[QStringLiteral("in_a_row")], 1)
+                << event[QStringLiteral("position")].toString().toStdString();
+        }
+    }
+    EXPECT_EQ(reported, flawed);
+    const QJsonObject record = QJsonDocument::fromJson(File("KDT350Update.service.jsonl").trimmed()).object();
+    EXPECT_EQ(record[QStringLiteral("mismatches")].toInt(), static_cast<int>(flawed));
+}
+
 TEST_F(CliRig, ACancelledWriteIsLoggedAsTheWindowsCancel) {
     TCliSession session(Options({"write", Image(3), "--port", "COM1", "--mode", "pc"}), "COM1", Simulator(),
                         reporter, dir.path());
@@ -290,6 +365,46 @@ TEST_F(CliRig, ModemSettingsAreReadAndWrittenThroughTheModem) {
                SimulatorPortFactory(family, true, LinePacing::Instant), "COM2"),
         exit_code::kDeviceRefused);
     EXPECT_EQ(family->ModemLinkUnit().ExpanderCount(), 1) << "nothing is written when not all of it can be";
+}
+
+// The unit confirms with what it holds: a setting it holds otherwise than written ends the command as
+// refused, naming what it holds, once the other writes are done and write access is withdrawn.
+TEST_F(CliRig, AModemSettingTheUnitConfirmsOtherwiseEndsAsRefused) {
+    FamilyConfig config;
+    config.modem.connectDelayMs = 100;
+    config.modemLink.stuckSettingsByte = SimulatedModemLinkUnit::kRingCountAddress;
+    family = std::make_shared<SimulatedDeviceFamily>(config);
+    EXPECT_EQ(RunOne(Options({"modem-settings", "--mode", "reply", "--rings", "5", "--expanders", "4",
+                              "--port", "COM2", "--dial", "123", "--password", "KDT350MD"}),
+                     SimulatorPortFactory(family, true, LinePacing::Instant), "COM2"),
+              exit_code::kDeviceRefused);
+    EXPECT_EQ(
+        Events().back()[QStringLiteral("text")],
+        QStringLiteral("Zařízení potvrdilo jinou hodnotu, než byla zapsána: Počet zvonění: 3 (zapsáno 5)"));
+    EXPECT_EQ(family->ModemLinkUnit().ExpanderCount(), 4);
+    EXPECT_FALSE(family->ModemLinkUnit().WriteEnabled());
+}
+
+// A unit set up otherwise may hold a longer command than the command line takes: it is reported whole, and
+// left as it is when the other command changes.
+TEST_F(CliRig, ALongerCommandTheUnitHoldsIsReportedWholeAndLeftAlone) {
+    const std::string thirty = "AT&F&C1&D2S0=1X4M0L0E0Q0V1W2X3";
+    FamilyConfig config;
+    config.modem.connectDelayMs = 100;
+    // What the unit keeps of it: the length byte, the text and CR fill the 32 bytes.
+    config.modemLink.command1Record = {0x20};
+    config.modemLink.command1Record.insert(config.modemLink.command1Record.end(), thirty.begin(),
+                                           thirty.end());
+    config.modemLink.command1Record.push_back('\r');
+    family = std::make_shared<SimulatedDeviceFamily>(config);
+    EXPECT_EQ(RunOne(Options({"modem-settings", "--mode", "reply", "--at2", "atz", "--port", "COM2", "--dial",
+                              "123", "--password", "KDT350MD"}),
+                     SimulatorPortFactory(family, true, LinePacing::Instant), "COM2"),
+              exit_code::kDone);
+    EXPECT_EQ(Events().back()[QStringLiteral("at1")], QString::fromStdString(thirty));
+    EXPECT_EQ(Events().back()[QStringLiteral("at2")], QStringLiteral("ATZ"));
+    EXPECT_TRUE(
+        std::ranges::equal(family->ModemLinkUnit().CommandRecord(1), config.modemLink.command1Record));
 }
 
 // Without --dial only the configuration file is concerned: no port is opened for it.

@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -240,6 +241,53 @@ TEST_F(UpdateRig, VerificationReadsBackAndRewritesOnAMismatchOrAShortReply) {
 
     RunToIdle();
     EXPECT_EQ(window.log.back(), QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"));
+}
+
+// A front end that gives up on a sub-page needs each mismatch as it comes, counted for its sub-page; the
+// count starts over once a sub-page verifies, and a run cancelled from the notification writes nothing more.
+TEST_F(UpdateRig, AMismatchIsToldWithItsRunOfMismatchesAndMayEndTheRun) {
+    std::vector<TFirmwareUpdate::ReadBackMismatch> told;
+    bool cancelAtSecond = false;
+    update.SetReadBackMismatchHandler([&](const TFirmwareUpdate::ReadBackMismatch& mismatch) {
+        told.push_back(mismatch);
+        if (cancelAtSecond && mismatch.consecutive == 2) {
+            update.Btn_PrerusitClick();
+        }
+    });
+    const auto readBackWrong = [&] {
+        AnswerHead(); // the confirmation: a read-back follows
+        const std::uint32_t address = DecodedHead()->address;
+        Bytes wrong = firmware[{0, address}];
+        wrong[0] ^= 0x01;
+        Receive(Reply(0, wire::kGroupMemory, false, address, 130, wrong));
+    };
+    ChooseImage(1);
+    update.Btn_ZapsatProgramClick();
+    AnswerHead(); // identification
+    readBackWrong();
+    readBackWrong();
+    AnswerHead();
+    AnswerHead(); // the third write of 0000/0 verifies
+    readBackWrong();
+    ASSERT_EQ(told.size(), 3u);
+    const std::tuple<int, int, int, const char*> expected[] = {
+        {0, 0, 1, "0000/0"}, {0, 0, 2, "0000/0"}, {0, 1, 1, "0000/1"}};
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        const auto& [page, subPage, consecutive, position] = expected[i];
+        EXPECT_EQ(told[i].page, page) << i;
+        EXPECT_EQ(told[i].subPage, subPage) << i;
+        EXPECT_EQ(told[i].consecutive, consecutive) << i;
+        EXPECT_EQ(told[i].Position(), QString::fromLatin1(position)) << i;
+    }
+    EXPECT_EQ(window.log.back(), QStringLiteral("Chyba zápisu (stránka/podstránka):0000/1"));
+    EXPECT_TRUE(DecodedHead()->dataFlag) << "without a cancel the sub-page is written again";
+
+    cancelAtSecond = true;
+    readBackWrong();
+    EXPECT_EQ(told.back().consecutive, 2);
+    EXPECT_FALSE(update.WriteRunning());
+    EXPECT_EQ(engine.TelegramCount(), 0) << "nothing is written after the cancel";
+    EXPECT_EQ(window.log.back(), QStringLiteral("Zápis programu do regulátoru přerušen uživatelem"));
 }
 
 TEST_F(UpdateRig, ALogThatCannotBeWrittenIsToldOnceAtTheStartOfTheRun) {
