@@ -33,9 +33,10 @@ Examples:
   kdt350update-cli modem-settings --port simulator-modem --dial 123 --rings 5 --at1 ATS0=2
 
 Exit codes:
-  0 done, 2 usage or configuration file, 3 port (also: lost while open), 4 no answer (stall),
-  5 device refused (login, short serial number, a modem setting the unit
-  lacks), 6 image refused, 7 verification could not complete (no read-back
+  0 done, 2 usage or configuration file, 3 port (also: lost while open, the
+  modem link lost or not connected), 4 no answer (stall), 5 device refused
+  (the password three times, short serial number, a modem setting the unit
+  lacks or confirms otherwise), 6 image refused, 7 verification could not complete (no read-back
   within --stall-timeout, or one sub-page read back wrong --max-rewrites times
   in a row), 8 cancelled (Ctrl-C cancels a write as "Zrušit zápis" does)
 )");

@@ -349,9 +349,9 @@ void TCliSession::OnTransmitted(std::span<const std::uint8_t> telegram) {
 
 const AwaitedReply& TCliSession::CurrentlyAwaited() const {
     const AwaitedReply* const awaited[] = {&update_->Awaited(), &access_->Awaited(), &settings_->Awaited()};
-    if (engine_.TelegramCount() > 0) {
+    if (const auto inFlight = engine_.TelegramInFlight()) {
         for (const AwaitedReply* a : awaited) {
-            if (a->Awaits() && a->request == engine_.Queue().front()) {
+            if (a->Awaits() && a->request == *inFlight) {
                 return *a;
             }
         }

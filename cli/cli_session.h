@@ -61,7 +61,7 @@ private:
     void OnLinkLost();
     void InstallTelegramReceiver();
     void EndModemSettings();
-    // The reply the session waits for: the one whose request heads the queue, else any awaited.
+    // The reply the session waits for: the one whose request is in flight, else any awaited.
     const AwaitedReply& CurrentlyAwaited() const;
     void CheckStall();
     QString ProgressSignature() const;
