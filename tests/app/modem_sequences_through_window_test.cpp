@@ -55,7 +55,7 @@ protected:
 // bypass go first after it, and then the read completes and gives the buttons back.
 TEST_F(ModemSequenceRig, AnInfoReadPressedBeforeTheDialCompletesAfterTheLogin) {
     for (const QByteArray& program : {QByteArray("Cekej na vyzvu=1\r\n"), QByteArray("Cekej na vyzvu=0\r\n"),
-                                     QByteArray("Cekej na vyzvu=1\r\nOdesilat po odpovedi=1\r\n")}) {
+                                      QByteArray("Cekej na vyzvu=1\r\nOdesilat po odpovedi=1\r\n")}) {
         SCOPED_TRACE(program.toStdString());
         // In "Dle výzvy" the controller behind the unit invites every request.
         FamilyConfig config;
