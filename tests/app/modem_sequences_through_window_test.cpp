@@ -3,6 +3,7 @@
 // CONNECT.
 #include "tests/app/main_form_rig.h"
 
+#include "protocol/modem_link_parameters.h"
 #include "simulator/simulator_port_backend.h"
 #include "tests/e2e/expected_firmware.h"
 
@@ -105,6 +106,19 @@ TEST_F(ModemSequenceRig, AWriteRunCutByTheLineGoesOnAfterTheRedial) {
     EXPECT_EQ(dialogs.BoxTexts(), QStringList{kWriteSucceeded});
     EXPECT_EQ(FirmwareOf(family->Controller().Firmware()), ExpectedFirmware(Bytes(image)));
     EXPECT_EQ(Find<TProgressGauge>("Gau_Prubeh")->MaxValue(), gaugeMax) << "the redial took the run's gauge";
+}
+
+// The unit's refusal of the empty probe is the first thing the line brings after CONNECT: it is the answer
+// awaited, not the noise of a port being opened, so the probe leaves once and the dialog opens.
+TEST_F(ModemSequenceRig, TheFirstAnswerAfterConnectIsTaken) {
+    MakeModemForm();
+    DialWatchingTheLine();
+    ASSERT_TRUE(WaitForBypass());
+    const TelegramBytes probe =
+        BuildParameterTelegram(wire::kModemLinkAddress, wire::kPcParameterAddress, true,
+                               modem_link::kAccessLogin, modem_link::kLoginEntry, TelegramBytes(8, 0));
+    EXPECT_EQ(std::ranges::count(family->ReceivedTelegrams(), probe), 1);
+    EXPECT_EQ(dialogs.password.prefills.size(), 1);
 }
 
 // An info read waiting for a controller that never prompts is dropped with the call: the buttons come back
