@@ -1,10 +1,10 @@
 #include "access/device_access.h"
 
 #include "access/access_texts.h"
-#include "access/secret_cipher.h"
 #include "common/cp1250.h"
 #include "common/funkce.h"
 #include "protocol/modem_link_parameters.h"
+#include "secret/secret_cipher.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,8 +1,8 @@
 // Stored-secret cipher: SHA-1 and Twofish throughput, and the cost of turning one login password into its
 // stored text form (key schedule included, as every call builds one).
-#include "access/secret_cipher.h"
-#include "access/sha1.h"
-#include "access/twofish.h"
+#include "secret/secret_cipher.h"
+#include "secret/sha1.h"
+#include "secret/twofish.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_targets.h"
 
-#include "access/base64.h"
-#include "access/secret_cipher.h"
 #include "common/cp1250.h"
+#include "secret/base64.h"
+#include "secret/secret_cipher.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #include "access/device_access.h"
 
-#include "access/secret_cipher.h"
 #include "common/funkce.h"
+#include "secret/secret_cipher.h"
 #include "serial/manual_clock.h"
 #include "simulator/device_telegrams.h"
 #include "tests/support/qt_app.h"

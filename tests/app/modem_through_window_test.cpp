@@ -1,8 +1,8 @@
 #include "tests/app/main_form_rig.h"
 
-#include "access/secret_cipher.h"
 #include "common/cp1250.h"
 #include "common/funkce.h"
+#include "secret/secret_cipher.h"
 #include "simulator/simulator_port_backend.h"
 
 #include <algorithm>

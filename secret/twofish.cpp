@@ -1,6 +1,6 @@
-#include "access/twofish.h"
+#include "secret/twofish.h"
 
-#include "access/secure_wipe.h"
+#include "secret/secure_wipe.h"
 
 #include <algorithm>
 #include <bit>

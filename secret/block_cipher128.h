@@ -1,6 +1,6 @@
 #pragma once
 
-#include "access/cipher.h"
+#include "secret/cipher.h"
 
 #include <array>
 #include <cstdint>

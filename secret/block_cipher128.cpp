@@ -1,7 +1,7 @@
-#include "access/block_cipher128.h"
+#include "secret/block_cipher128.h"
 
-#include "access/cipher_errors.h"
-#include "access/secure_wipe.h"
+#include "secret/cipher_errors.h"
+#include "secret/secure_wipe.h"
 
 #include <algorithm>
 #include <stdexcept>

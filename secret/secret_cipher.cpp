@@ -1,8 +1,8 @@
-#include "access/secret_cipher.h"
+#include "secret/secret_cipher.h"
 
-#include "access/sha1.h"
-#include "access/twofish.h"
 #include "common/cp1250.h"
+#include "secret/sha1.h"
+#include "secret/twofish.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "access/base64.h"
 #include "hex_bytes.h"
+#include "secret/base64.h"
 
 #include <gtest/gtest.h>
 

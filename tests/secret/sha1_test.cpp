@@ -1,6 +1,6 @@
-#include "access/cipher_errors.h"
-#include "access/sha1.h"
 #include "hex_bytes.h"
+#include "secret/cipher_errors.h"
+#include "secret/sha1.h"
 
 #include <gtest/gtest.h>
 

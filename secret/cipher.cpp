@@ -1,8 +1,8 @@
-#include "access/cipher.h"
+#include "secret/cipher.h"
 
-#include "access/base64.h"
-#include "access/cipher_errors.h"
-#include "access/secure_wipe.h"
+#include "secret/base64.h"
+#include "secret/cipher_errors.h"
+#include "secret/secure_wipe.h"
 
 #include <algorithm>
 #include <stdexcept>

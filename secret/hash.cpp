@@ -1,6 +1,6 @@
-#include "access/hash.h"
+#include "secret/hash.h"
 
-#include "access/cipher_errors.h"
+#include "secret/cipher_errors.h"
 
 void THash::AddText(const QByteArray& text) {
     AddBytes(

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "access/block_cipher128.h"
+#include "secret/block_cipher128.h"
 
 #include <array>
 #include <cstdint>

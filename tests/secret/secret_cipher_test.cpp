@@ -1,6 +1,6 @@
-#include "access/base64.h"
-#include "access/secret_cipher.h"
 #include "common/cp1250.h"
+#include "secret/base64.h"
+#include "secret/secret_cipher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "access/base64.h"
+#include "secret/base64.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "access/cipher_errors.h"
-#include "access/sha1.h"
-#include "access/twofish.h"
 #include "hex_bytes.h"
+#include "secret/cipher_errors.h"
+#include "secret/sha1.h"
+#include "secret/twofish.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "access/hash.h"
+#include "secret/hash.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "access/sha1.h"
+#include "secret/sha1.h"
 
 #include <algorithm>
 #include <bit>

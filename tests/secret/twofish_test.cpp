@@ -1,5 +1,5 @@
-#include "access/twofish.h"
 #include "hex_bytes.h"
+#include "secret/twofish.h"
 
 #include <gtest/gtest.h>
 
