@@ -340,9 +340,13 @@ TEST_F(AccessRig, ModemSettingsRepliesGoToTheirHandler) {
         ParameterReply(wire::kModemLinkAddress, 3, false, 0, Bytes(16, 'x')),
         ParameterReply(wire::kModemLinkAddress, 3, false, 17, Bytes(16, 'x')),
     };
+    const TelegramBytes read = engine.QueueParameterTelegram(
+        Requester::ModemSettings, wire::kPcParameterAddress, wire::kModemLinkAddress, false, 1, 7);
     for (const Bytes& reply : settings) {
         Reply(reply);
     }
+    EXPECT_EQ(Queued(), std::vector<TelegramBytes>{read}) << "a reply nobody handles removed a request";
+    EXPECT_TRUE(window.status.isEmpty());
     access.SetModemSettingsHandler(
         [&](const ParameterTelegramView& reply) { routed.push_back(reply.address); });
     for (const Bytes& reply : settings) {

@@ -118,8 +118,8 @@ TEST_F(ModemWindowRig, AfterTheLoginAnInfoReadAndAWriteRunGoThroughTheModem) {
     Choose("Cmb_Zarizeni", 1);
     Click("Btn_NactiInfo");
     ASSERT_TRUE(WaitUntil([&] { return form->IsEnabled(Control::Btn_NactiInfo); }, std::chrono::seconds(20)));
-    EXPECT_FALSE(form->InfoLabelText(InfoLabel::Software).startsWith(QStringLiteral("Software:")));
-    EXPECT_FALSE(form->InfoLabelText(InfoLabel::DatumVyroby).isEmpty());
+    EXPECT_EQ(form->InfoLabelText(InfoLabel::Software), QStringLiteral("ZRN350 SW 1.17"));
+    EXPECT_EQ(form->InfoLabelText(InfoLabel::DatumVyroby), QStringLiteral("2024-03-11"));
 
     const QString image = WriteImage(1);
     ChooseImage(image);

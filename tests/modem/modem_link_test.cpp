@@ -336,7 +336,8 @@ TEST(DialSequence, ConnectShowsSpeedAndLinesStartsTheLoginAndHandsTheLineToTeleg
     EXPECT_TRUE(rig.modem->Dtr());
     EXPECT_TRUE(rig.modem->Rts());
     EXPECT_EQ(rig.engine.Driver().BaudRateValue(), TKomunikace::kModemBaud);
-    EXPECT_EQ(rig.engine.LinkRate(), 9600u) << "the engine paces itself by the port, not the telephone line";
+    EXPECT_EQ(rig.engine.LinkRate(), 9600u)
+        << "the engine must pace itself by the telephone line, not the port";
     EXPECT_FALSE(rig.engine.TransmitLineControl());
 
     // The device access is told once, with the status shown and before the line is handed to telegrams;

@@ -397,6 +397,7 @@ TEST_F(UpdateRig, UpdateStartSendsSixSerialCharactersAndTheWord) {
     AnswerHead();
     const auto command = DecodedHead();
     EXPECT_EQ(command->address, 0x800000u);
+    ASSERT_GE(command->data.size(), 12u);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(command->data.data()), 12),
               QByteArray("456789UpDate"));
     AnswerHead();
@@ -420,12 +421,14 @@ TEST_F(UpdateRig, ResetAndDefaultDataAreConfirmedWhateverTheirDataFlag) {
     update.Btn_ResetClick();
     const auto reset = DecodedHead();
     EXPECT_EQ(engine.Queue().front()[1], 32);
+    ASSERT_GE(reset->data.size(), 11u);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(reset->data.data()), 11), QByteArray("482731Reset"));
     Receive(Reply(32, wire::kGroupMemory, true, 0x800001, 11));
     EXPECT_EQ(window.BoxTexts().back(), QStringLiteral("Reset programu proveden"));
 
     update.Btn_RestoreClick();
     const auto restore = DecodedHead();
+    ASSERT_GE(restore->data.size(), 13u);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(restore->data.data()), 13),
               QByteArray("482731DefData"));
     Receive(Reply(32, wire::kGroupMemory, false, 0x800002, 13));
