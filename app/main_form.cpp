@@ -1,8 +1,8 @@
 #include "app/main_form.h"
 
-#include "app/main_configuration.h"
 #include "app/main_window_texts.h"
 #include "app/port_open_failure.h"
+#include "common/configuration_keys.h"
 #include "common/funkce.h"
 #include "common/ini_file.h"
 #include "common/operation_log.h"
@@ -10,9 +10,9 @@
 #include "ports/configured_port_backends.h"
 #include "serial/com_port_names.h"
 #include "serial/configured_port_path.h"
+#include "session/program_settings.h"
 #include "update/device_table.h"
 #include "update/page_layout.h"
-#include "update/write_estimate.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -69,7 +69,7 @@ TMainForm::~TMainForm() {
 }
 
 QString TMainForm::IniFilePath() const {
-    return programFolder_ + QString::fromLatin1(main_config::kIniFileName);
+    return programFolder_ + QString::fromLatin1(config_keys::kIniFileName);
 }
 
 void TMainForm::ConnectControls() {
@@ -95,7 +95,6 @@ void TMainForm::ConnectControls() {
 // --- Creation ---
 
 void TMainForm::FormCreate() {
-    using namespace main_config;
     const QString ini = IniFilePath();
 
     setWindowTitle(main_texts::kCaptionPrefix + main_texts::kVersion);
@@ -104,6 +103,7 @@ void TMainForm::FormCreate() {
         ShowMessage(BoxKind::Warning,
                     main_texts::kConfigurationUnreadable.arg(QDir::toNativeSeparators(ini)));
     }
+    const ProgramSettings settings = ReadProgramSettings(ini);
 
     Tmr_SendTLG = std::make_unique<TThreadedTimer>(nullptr, clock_);
     Tmr_SendTLG->OnTimer = [this](TThreadedTimer*) { Tmr_SendTLGTimer(); };
@@ -114,17 +114,8 @@ void TMainForm::FormCreate() {
     Tmr_Modem->SetInterval(kModemTimerIntervalMs);
     Tmr_Modem->SetEnabled(true);
 
-    // Only these lengths cut a 260-byte page into whole sub-pages of whole 26-byte rows that fit one
-    // telegram; any other value (0 among them) would divide by zero here or write a wrong image that the run
-    // still reports as written, so it counts as missing.
-    packetLength_ =
-        ReadIniValue(ini, kKomunikace, kDelkaPaketu, TIniValueType::Integer, kDefaultPacketLength).toInt();
-    if (!TPageLayout::IsValidPacketLength(packetLength_)) {
-        packetLength_ = kDefaultPacketLength;
-    }
+    packetLength_ = settings.packetLength;
     subPagesPerPage_ = TPageLayout::kPageOnWire / packetLength_;
-    replyPaced_ =
-        ReadIniValue(ini, kProgram, kOdesilatPoOdpovedi, TIniValueType::Boolean, kDefaultReplyPaced).toBool();
 
     ui_.Gau_Prubeh->hide();
     ui_.Label2->hide();
@@ -137,107 +128,70 @@ void TMainForm::FormCreate() {
     ui_.Cmb_Zarizeni->setCurrentIndex(0);
     ui_.Lbl_Soubor->clear();
 
-    CreateEngine();
+    CreateSession(settings);
 
-    ui_.Cmb_ComPort->setCurrentIndex(
-        ReadIniValue(ini, kComPort, kCislo, TIniValueType::Integer, kDefaultComPort).toInt() - 1);
-    baudRate_ = TKomunikace::kDirectBaud;
+    ui_.Cmb_ComPort->setCurrentIndex(settings.comPort - 1);
     Cmb_ComPortChange();
 
-    ui_.Chk_SpojeniPresModem->setChecked(
-        ReadIniValue(ini, kModem, kPouzit, TIniValueType::Boolean, kDefaultUseModem).toBool());
+    ui_.Chk_SpojeniPresModem->setChecked(settings.useModem);
     Chk_SpojeniPresModemClick();
 
-    ui_.Rgp_Odesilani->SetItemIndex(
-        ReadIniValue(ini, kProgram, kCekejNaVyzvu, TIniValueType::Integer, kDefaultSendingMode).toInt());
+    ui_.Rgp_Odesilani->SetItemIndex(settings.sendingMode);
     Rgp_OdesilaniClick();
 
-    update_->SetStartFolder(
-        ReadIniValue(ini, kProgram, kAdresar, TIniValueType::Text, programFolder_).toString());
+    session_->Update().SetStartFolder(settings.imageFolder.isEmpty() ? programFolder_ : settings.imageFolder);
 
     ui_.Btn_ZapsatProgram->setEnabled(false);
 
-    // Every subsystem addresses the device at this position; one outside the list would send a write run
-    // to a bus address no device has, so it counts as missing too.
-    int device =
-        ReadIniValue(ini, kProgram, kZarizeni, TIniValueType::Integer, kDefaultDevicePosition).toInt();
-    if (device < 0 || device >= kDeviceCount) {
-        device = kDefaultDevicePosition;
-    }
-    ui_.Cmb_Zarizeni->setCurrentIndex(device);
+    ui_.Cmb_Zarizeni->setCurrentIndex(settings.devicePosition);
     Cmb_ZarizeniChange();
 
     ShowInfoCaptions();
 }
 
-void TMainForm::CreateEngine() {
-    engine_ = std::make_unique<TKomunikace>(clock_);
-    engine_->SetReplyPaced(replyPaced_);
-    engine_->SetSendTickSwitch([this](bool on) {
+void TMainForm::CreateSession(const ProgramSettings& settings) {
+    TSessionEvents events;
+    events.portLost = [this] { PortLost(); };
+    events.telegramRouted = [this] { ui_.Led_Prijem->SetValue(true); };
+    // The operator can do nothing about a handler's failure and the line carries on, so no box; but a field
+    // report must be able to show it.
+    events.handlerFailed = [this](const QString& error) {
+        crashLog_.Append(main_texts::kHandlerErrorLine.arg(error));
+    };
+    events.runReceiveHandler = [this](const std::function<void()>& handle) { RunHandler(handle); };
+    session_ = std::make_unique<TSession>(
+        TSessionSetup{*this, *this, dialogs_.PasswordDialog(), dialogs_.ModemSettingsDialog(), clock_,
+                      portBackends_ ? portBackends_ : ConfiguredPortBackends(IniFilePath()), programFolder_,
+                      IniFilePath(), packetLength_,
+                      settings.traceFile.isEmpty()
+                          ? QString()
+                          : QDir(programFolder_).absoluteFilePath(settings.traceFile),
+                      kModemTimerIntervalMs},
+        std::move(events));
+    TKomunikace& engine = session_->Engine();
+    engine.SetReplyPaced(settings.replyPaced);
+    engine.SetSendTickSwitch([this](bool on) {
         if (Tmr_SendTLG) {
             Tmr_SendTLG->SetEnabled(on && !terminating_);
         }
     });
-    engine_->Driver().SetBackendFactory(portBackends_ ? portBackends_
-                                                      : ConfiguredPortBackends(IniFilePath()));
-    engine_->Driver().OnPortLost = [this](TSerialPortDriver*) { PortLost(); };
-    dispatch_ = std::make_unique<TReceiveDispatch>(*engine_);
-    dispatch_->SetTelegramRoutedHandler([this] { ui_.Led_Prijem->SetValue(true); });
-    const QString traceFile = ReadIniValue(IniFilePath(), main_config::kProgram, main_config::kTrasovani,
-                                           TIniValueType::Text, QString())
-                                  .toString();
-    if (!traceFile.isEmpty()) {
-        trace_ = std::make_unique<TWireTrace>(QDir(programFolder_).absoluteFilePath(traceFile), clock_);
-        dispatch_->SetTelegramObserver([this](auto telegram) { trace_->Received(telegram); });
-    }
-    engine_->SetTransmitObserver([this](auto telegram) {
-        history_.Transmitted(telegram);
-        if (trace_) {
-            trace_->Sent(telegram);
-        }
-    });
-    // The operator can do nothing about a handler's failure and the line carries on, so no box; but a field
-    // report must be able to show it.
-    dispatch_->SetHandlerErrorHandler(
-        [this](const QString& error) { crashLog_.Append(main_texts::kHandlerErrorLine.arg(error)); });
-
-    update_ = std::make_unique<TFirmwareUpdate>(*engine_, *this, *this, packetLength_);
-    dispatch_->SetControllerReplyHandler([this](auto telegram) { update_->HandleControllerReply(telegram); });
-    dispatch_->SetExpanderReplyHandler([this](auto telegram) { update_->HandleExpanderReply(telegram); });
-    update_->SetJobEndedHandler([this](const TFirmwareUpdate::JobEnd& end) { RecordJob(end); });
-    TModemPath modemPath =
-        MakeModemPath(*engine_, *this, *this, dialogs_.PasswordDialog(), dialogs_.ModemSettingsDialog(),
-                      IniFilePath(), kModemTimerIntervalMs);
-    modem_ = std::move(modemPath.link);
-    access_ = std::move(modemPath.access);
-    settings_ = std::move(modemPath.settings);
-    access_->SetWriteAccessClosedHandler([this] { settings_->WriteAccessClosed(); });
-    modem_->AddLinkLostHandler([this] { update_->ModemLinkLost(); });
-    dispatch_->SetParameterReplyHandler([this](auto telegram) { access_->HandleParameterReply(telegram); });
 }
 
 // --- Port, device and sending mode ---
 
 void TMainForm::Cmb_ComPortChange() {
-    if (!engine_) {
+    if (!session_) {
         return;
     }
     if (ModemLinkInUse()) {
-        engine_->OpenSendWindow();
+        session_->Engine().OpenSendWindow();
         return;
     }
-    engine_->ClosePort();
-    engine_->SelectPort(ui_.Cmb_ComPort->currentIndex() + 1);
-    if (!engine_->OpenPortAt(baudRate_)) {
+    const int com = ui_.Cmb_ComPort->currentIndex() + 1;
+    if (!session_->OpenDirectPort([com](TKomunikace& engine) { engine.SelectPort(com); })) {
         ReportPortFailure();
         return;
     }
-    // A dial left DTR to the modem; a line interface keyed by DTR would never transmit again.
-    engine_->SetTransmitLineControl(true);
-    dispatch_->SetDiscardFirstChunk(true);
-    engine_->OpenSendWindow();
-    engine_->FlushPort(true, true);
-    InstallTelegramReceiver();
     if (!portFailureStatus_.isEmpty() && StatusText() == portFailureStatus_) {
         SetStatusText(QString());
     }
@@ -247,7 +201,7 @@ void TMainForm::Cmb_ComPortChange() {
 // The box keeps its old words; the status bar says what the operator can do about it, which on Linux is
 // mostly a wrong device path or a missing dialout membership.
 void TMainForm::ReportPortFailure() {
-    TSerialPortDriver& driver = engine_->Driver();
+    TSerialPortDriver& driver = session_->Engine().Driver();
     portFailureStatus_ = PortOpenFailureText(driver.LastOpenError(), ComNumberOf(driver.PortName()),
                                              ConfiguredSystemPortPath(IniFilePath(), driver.PortName()));
     SetStatusText(portFailureStatus_);
@@ -257,15 +211,11 @@ void TMainForm::ReportPortFailure() {
 // The port went from under the tool, and the driver has closed it. A run goes on waiting and keeps its
 // "Zrušit zápis"; choosing the port again reopens it once it is back, and the run carries on where it was.
 void TMainForm::PortLost() {
-    TSerialPortDriver& driver = engine_->Driver();
+    TSerialPortDriver& driver = session_->Engine().Driver();
     portFailureStatus_ =
         main_texts::kPortLost.arg(QStringLiteral("COM%1").arg(ComNumberOf(driver.PortName())),
                                   ConfiguredSystemPortPath(IniFilePath(), driver.PortName()));
     SetStatusText(portFailureStatus_);
-}
-
-void TMainForm::TelegramReceiveData(TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size) {
-    RunHandler([&] { dispatch_->TelegramReceiveData(sender, data, size); });
 }
 
 void TMainForm::Cmb_ZarizeniChange() {
@@ -282,10 +232,10 @@ void TMainForm::ApplyUpdateStartState() {
 void TMainForm::Rgp_OdesilaniClick() {
     switch (ui_.Rgp_Odesilani->ItemIndex()) {
     case 0:
-        engine_->SetSendingMode(SendingMode::ByPrompt);
+        session_->Engine().SetSendingMode(SendingMode::ByPrompt);
         break;
     case 1:
-        engine_->SetSendingMode(SendingMode::ByPc);
+        session_->Engine().SetSendingMode(SendingMode::ByPc);
         break;
     default:
         break;
@@ -295,7 +245,7 @@ void TMainForm::Rgp_OdesilaniClick() {
 // --- Handlers of the modem link ---
 
 void TMainForm::DelegateToModem(void (TModemLink::*handler)()) {
-    RunHandler([this, handler] { (modem_.get()->*handler)(); });
+    RunHandler([this, handler] { (session_->Modem().*handler)(); });
 }
 
 void TMainForm::Chk_SpojeniPresModemClick() {
@@ -309,7 +259,7 @@ void TMainForm::Btn_OdpojModemClick() {
 }
 
 void TMainForm::Btn_NastaveniModemuClick() {
-    RunHandler([this] { settings_->Btn_NastaveniModemuClick(); });
+    RunHandler([this] { session_->Settings().Btn_NastaveniModemuClick(); });
 }
 
 void TMainForm::PostModemSettingsMessage() {
@@ -322,7 +272,7 @@ bool TMainForm::event(QEvent* event) {
     }
     // Posted before the close, it may still arrive; the dialog has nothing to open for then.
     if (!terminating_) {
-        RunHandler([this] { settings_->HandleModemSettingsMessage(); });
+        RunHandler([this] { session_->Settings().HandleModemSettingsMessage(); });
     }
     return true;
 }
@@ -341,7 +291,7 @@ void TMainForm::Tmr_SendTLGTimer() {
     if (terminating_) {
         return;
     }
-    RunHandler([this] { engine_->SendTick(); });
+    RunHandler([this] { session_->Engine().SendTick(); });
 }
 
 void TMainForm::Led_PrijemTimer() {
@@ -351,80 +301,23 @@ void TMainForm::Led_PrijemTimer() {
 // --- Handlers of the firmware update ---
 
 void TMainForm::DelegateToUpdate(void (TFirmwareUpdate::*handler)()) {
-    RunHandler([this, handler] { (update_.get()->*handler)(); });
+    RunHandler([this, handler] { (session_->Update().*handler)(); });
 }
 
 void TMainForm::Btn_SouborClick() {
     DelegateToUpdate(&TFirmwareUpdate::Btn_SouborClick);
 }
 void TMainForm::Btn_ZapsatProgramClick() {
-    RunHandler([this] {
-        if (!update_->WriteRunning()) {
-            history_.JobStarted();
-        }
-        update_->Btn_ZapsatProgramClick();
-        if (update_->WriteRunning()) {
-            LogWriteEstimate();
-        }
-    });
-}
-
-// A job's count starts with its click; a click a run in progress refuses leaves the run's count alone.
-void TMainForm::StartJob(void (TFirmwareUpdate::*handler)()) {
-    RunHandler([this, handler] {
-        if (!update_->WriteRunning()) {
-            history_.JobStarted();
-        }
-        (update_.get()->*handler)();
-    });
-}
-
-// The service record of a write run, info read or update start, as the command line writes it.
-void TMainForm::RecordJob(const TFirmwareUpdate::JobEnd& end) {
-    static const QString kActions[] = {QStringLiteral("write"), QStringLiteral("info"),
-                                       QStringLiteral("start-update")};
-    const TDeviceRow& device = DeviceAt(DevicePosition());
-    ServiceRecord record;
-    record.action = kActions[static_cast<int>(end.job)];
-    record.port = QStringLiteral("COM%1").arg(ComNumberOf(engine_->Driver().PortName()));
-    record.device = device.name;
-    for (const InfoLabel label : {InfoLabel::Software, InfoLabel::Hardware, InfoLabel::IdZarizeni,
-                                  InfoLabel::VyrobniCislo, InfoLabel::DatumVyroby}) {
-        if (const QString text = InfoLabelText(label); !text.isEmpty()) {
-            record.identification << text;
-        }
-    }
-    if (end.job == TFirmwareUpdate::JobEnd::Job::Write) {
-        record.imagePath = update_->ChosenFile();
-        record.packetLength = packetLength_;
-        record.verify = device.readBackApplies && ui_.Chk_VerifikujZapis->isChecked();
-        record.subPages = end.subPages;
-        record.mismatches = end.mismatches;
-    }
-    record.result = end.result;
-    history_.Append(record);
-}
-
-// What the operator may expect, next to the run's start in the log, so a run that takes far longer stands
-// out.
-void TMainForm::LogWriteEstimate() {
-    const TDeviceRow& device = DeviceAt(DevicePosition());
-    const std::uint32_t connectSpeed = modem_->ModemConnected() ? modem_->ModemConnectSpeed() : 0;
-    const std::uint32_t ms =
-        EstimateWriteMs({static_cast<int>(update_->PageList().size()) - 1, packetLength_,
-                         device.readBackApplies && ui_.Chk_VerifikujZapis->isChecked(),
-                         device.identification == Identification::TextChain,
-                         connectSpeed > 0 ? connectSpeed : baudRate_, engine_->ReplyPaced()});
-    Log(main_texts::kLogWriteEstimate.arg((ms + 500) / 1000));
+    RunHandler([this] { session_->StartWrite(); });
 }
 void TMainForm::Btn_PrerusitClick() {
     DelegateToUpdate(&TFirmwareUpdate::Btn_PrerusitClick);
 }
 void TMainForm::Btn_NactiInfoClick() {
-    StartJob(&TFirmwareUpdate::Btn_NactiInfoClick);
+    RunHandler([this] { session_->ReadInfo(); });
 }
 void TMainForm::Btn_SpustitUpdateClick() {
-    StartJob(&TFirmwareUpdate::Btn_SpustitUpdateClick);
+    RunHandler([this] { session_->StartUpdate(); });
 }
 void TMainForm::Btn_ResetClick() {
     DelegateToUpdate(&TFirmwareUpdate::Btn_ResetClick);
@@ -484,25 +377,21 @@ void TMainForm::StopTimersAndTerminate() {
     if (Tmr_Modem) {
         Tmr_Modem->SetEnabled(false);
     }
-    if (engine_) {
-        engine_->StopSending();
+    if (session_) {
+        session_->Engine().StopSending();
     }
 }
 
 void TMainForm::Release() {
     released_ = true;
-    settings_.reset();
-    access_.reset();
-    modem_.reset();
-    update_.reset();
+    // The timers' ticks reach into the session: they stop first.
     Tmr_SendTLG.reset();
     Tmr_Modem.reset();
-    dispatch_.reset();
-    engine_.reset();
+    session_.reset();
 }
 
 void TMainForm::FinishClose() {
-    using namespace main_config;
+    using namespace config_keys;
     const bool closedDuringWrite = WriteRunning();
     Release();
 
@@ -709,23 +598,16 @@ QString TMainForm::FileLabel() const {
     return ui_.Lbl_Soubor->text();
 }
 
-// After CONNECT: what arrives first is the unit's answer to the login, not the noise of a port opening.
 void TMainForm::ReceiveTelegrams() {
-    dispatch_->SetDiscardFirstChunk(false);
-    InstallTelegramReceiver();
-}
-
-void TMainForm::InstallTelegramReceiver() {
-    engine_->SetReceiveHandler([this](TSerialPortDriver* sender, const std::uint8_t* data,
-                                      std::uint32_t size) { TelegramReceiveData(sender, data, size); });
+    session_->ReceiveTelegrams();
 }
 
 bool TMainForm::WriteRunning() const {
-    return update_ && update_->WriteRunning();
+    return session_ && session_->WriteRunning();
 }
 
 bool TMainForm::ModemLinkInUse() const {
-    return modem_ && modem_->LinkInUse();
+    return session_ && session_->ModemLinkInUse();
 }
 
 void TMainForm::ReopenPort() {

@@ -1,17 +1,18 @@
 #include "cli/cli_options.h"
 
+#include "common/configuration_keys.h"
 #include "common/funkce.h"
 #include "common/ini_file.h"
 #include "modem/at_command_record.h"
 #include "modem/modem_texts.h"
 #include "modem/settings_count.h"
+#include "session/program_settings.h"
+#include "update/page_layout.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 
 namespace {
-
-constexpr char kIniFileName[] = "KDT350Update.ini";
 
 const QString kHelpText = QStringLiteral(R"(
 Commands:
@@ -196,8 +197,9 @@ CliParseResult ParseCliArguments(const QStringList& arguments, const QString& pr
     }
     o.device = *deviceValue;
 
-    o.iniFile = parser.isSet(ini) ? parser.value(ini)
-                                  : QDir(programFolder).filePath(QString::fromLatin1(kIniFileName));
+    o.iniFile = parser.isSet(ini)
+                    ? parser.value(ini)
+                    : QDir(programFolder).filePath(QString::fromLatin1(config_keys::kIniFileName));
     // A scripted run on defaults in place of the configured port map and settings would do the wrong thing
     // quietly.
     if (IniFileUnreadable(o.iniFile)) {
@@ -207,19 +209,15 @@ CliParseResult ParseCliArguments(const QStringList& arguments, const QString& pr
                 .arg(QDir::toNativeSeparators(o.iniFile)),
             exit_code::kUsage};
     }
-    const int configuredLength = ReadIniValue(o.iniFile, QStringLiteral("Komunikace"),
-                                              QStringLiteral("DelkaPaketu"), TIniValueType::Integer, 130)
-                                     .toInt();
-    const QString lengthText =
-        parser.isSet(packetLength) ? parser.value(packetLength) : QString::number(configuredLength);
-    if (lengthText != QLatin1String("26") && lengthText != QLatin1String("52") &&
-        lengthText != QLatin1String("130")) {
-        if (parser.isSet(packetLength)) {
+    // The configuration's sending mode and packet length are the defaults of --mode and --packet-length.
+    const ProgramSettings settings = ReadProgramSettings(o.iniFile);
+    o.packetLength = settings.packetLength;
+    if (parser.isSet(packetLength)) {
+        const auto length = IntegerIn(parser.value(packetLength), 0, TPageLayout::kPageOnWire);
+        if (!length || !TPageLayout::IsValidPacketLength(*length)) {
             return {std::nullopt, QStringLiteral("--packet-length must be 26, 52 or 130"), exit_code::kUsage};
         }
-        o.packetLength = 130;
-    } else {
-        o.packetLength = lengthText.toInt();
+        o.packetLength = *length;
     }
 
     if (parser.isSet(mode)) {
@@ -234,14 +232,9 @@ CliParseResult ParseCliArguments(const QStringList& arguments, const QString& pr
             return {std::nullopt, QStringLiteral("--mode must be prompt, pc or reply"), exit_code::kUsage};
         }
     } else {
-        const bool byPc = ReadIniValue(o.iniFile, QStringLiteral("Program"), QStringLiteral("Cekej na vyzvu"),
-                                       TIniValueType::Integer, 0)
-                              .toInt() == 1;
-        const bool replyPaced =
-            ReadIniValue(o.iniFile, QStringLiteral("Program"), QStringLiteral("Odesilat po odpovedi"),
-                         TIniValueType::Boolean, false)
-                .toBool();
-        o.mode = !byPc ? CliSendingMode::Prompt : (replyPaced ? CliSendingMode::Reply : CliSendingMode::Pc);
+        const bool byPc = settings.sendingMode == 1;
+        o.mode = !byPc ? CliSendingMode::Prompt
+                       : (settings.replyPaced ? CliSendingMode::Reply : CliSendingMode::Pc);
     }
 
     o.verify = !parser.isSet(noVerify);
