@@ -258,7 +258,7 @@ void TMainForm::Btn_OdpojModemClick() {
 }
 
 void TMainForm::Btn_NastaveniModemuClick() {
-    RunHandler([this] { session_->Settings().Btn_NastaveniModemuClick(); });
+    RunHandler([this] { session_->OpenModemSettings(); });
 }
 
 void TMainForm::PostModemSettingsMessage() {
@@ -271,7 +271,7 @@ bool TMainForm::event(QEvent* event) {
     }
     // Posted before the close, it may still arrive; the dialog has nothing to open for then.
     if (!terminating_) {
-        RunHandler([this] { session_->Settings().HandleModemSettingsMessage(); });
+        RunHandler([this] { session_->HandleModemSettingsMessage(); });
     }
     return true;
 }

@@ -19,9 +19,6 @@ constexpr int kModemTickMs = 500;
 constexpr int kStallCheckMs = 200;
 constexpr int kGaugeExtra = 4;
 
-// What a modem-settings service record names as its device.
-const QString kModemLinkUnit = QStringLiteral("modem-link unit");
-
 ServiceAction ActionOf(CliCommand command) {
     switch (command) {
     case CliCommand::Info:
@@ -106,8 +103,7 @@ TSessionEvents TCliSession::Events() {
     events.bypassSet = [this] { OnBypassSet(); };
     events.linkLost = [this](TSessionEvents::LinkLoss loss) { OnLinkLost(loss); };
     events.portLost = [this] { OnPortLost(); };
-    events.writeAccessClosed = [this] { OnWriteAccessClosed(); };
-    events.modemSettingsNotStored = [this] { settingsNotStored_ = true; };
+    events.modemSettingsEnded = [this](const auto& end) { OnModemSettingsEnded(end); };
     return events;
 }
 
@@ -213,7 +209,7 @@ void TCliSession::RunCommand() {
         session_->StartUpdate();
         break;
     case CliCommand::ModemSettings:
-        session_->Settings().Btn_NastaveniModemuClick();
+        session_->OpenModemSettings();
         break;
     }
 }
@@ -256,41 +252,29 @@ void TCliSession::OnJobEnded(const TFirmwareUpdate::JobEnd& end) {
 }
 
 void TCliSession::OnModemSettingsMessage() {
-    if (Ended()) {
-        return;
-    }
-    session_->Settings().HandleModemSettingsMessage();
-    if (!settingsPrompt_.Refusal().isEmpty()) {
-        End(exit_code::kDeviceRefused, settingsPrompt_.Refusal());
-    } else if (!session_->Settings().Writing()) {
-        EndModemSettings();
-    }
-}
-
-void TCliSession::OnWriteAccessClosed() {
-    if (!Ended() && options_.command == CliCommand::ModemSettings && settingsPrompt_.Entered() &&
-        !session_->Settings().Writing()) {
-        EndModemSettings();
+    if (!Ended()) {
+        session_->HandleModemSettingsMessage();
     }
 }
 
 // A setting the unit confirmed otherwise is refused as one it does not have: the unit does not hold what
-// was asked.
-void TCliSession::EndModemSettings() {
-    const QStringList& confirmedOtherwise = session_->Settings().ConfirmedOtherwise();
-    if (!confirmedOtherwise.isEmpty()) {
-        End(exit_code::kDeviceRefused,
-            modem_texts::kConfirmedOtherValue.arg(confirmedOtherwise.join(QStringLiteral(", "))));
+// was asked. The PC's part not stored is the configuration file's fault, as a number to dial would be.
+void TCliSession::OnModemSettingsEnded(const TSessionEvents::ModemSettingsEnd& end) {
+    if (Ended()) {
         return;
     }
-    if (settingsNotStored_) {
+    if (!settingsPrompt_.Refusal().isEmpty()) {
+        End(exit_code::kDeviceRefused, settingsPrompt_.Refusal());
+    } else if (!end.confirmedOtherwise.isEmpty()) {
+        End(exit_code::kDeviceRefused,
+            modem_texts::kConfirmedOtherValue.arg(end.confirmedOtherwise.join(QStringLiteral(", "))));
+    } else if (!end.pcStored) {
         End(exit_code::kUsage,
             modem_texts::kSettingsNotStored.arg(QDir::toNativeSeparators(options_.iniFile)));
-        return;
+    } else {
+        End(exit_code::kDone, settingsPrompt_.Entered() ? QStringLiteral("modem settings written")
+                                                        : QStringLiteral("modem settings read"));
     }
-    const bool written = settingsPrompt_.Entered().has_value();
-    End(exit_code::kDone,
-        written ? QStringLiteral("modem settings written") : QStringLiteral("modem settings read"));
 }
 
 void TCliSession::OnBox(const QString& text) {
@@ -411,20 +395,11 @@ QJsonObject TCliSession::Identification() const {
 
 // A run that ended without its job telling so: what the command line saw is its result.
 void TCliSession::RecordEnd(int exitCode, const QString& text) {
-    const auto& values = settingsPrompt_.Entered() ? settingsPrompt_.Entered() : settingsPrompt_.Shown();
     session_->RecordEnd(ActionOf(options_.command),
                         exitCode == exit_code::kDone ? TFirmwareUpdate::JobEnd::kDone : text,
-                        [&](ServiceRecord& record) {
+                        [this](ServiceRecord& record) {
                             if (options_.command == CliCommand::Write) {
                                 record.imagePath = options_.image;
-                            }
-                            if (options_.command != CliCommand::ModemSettings) {
-                                return;
-                            }
-                            record.device = options_.dialNumber ? kModemLinkUnit : QString();
-                            if (values && values->device) {
-                                record.identification =
-                                    QStringList{values->device->softwareText, values->device->hardwareText};
                             }
                         });
 }
@@ -440,11 +415,12 @@ void TCliSession::End(int exitCode, const QString& text) {
     session_->Engine().StopSending();
     stallCheck_.stop();
     session_->AbandonWrite(text);
+    // Before the hang-up, while the record can still name the unit the settings came from.
+    RecordEnd(exitCode, text);
     if (options_.hangUp && session_->Modem().ModemConnected()) {
         session_->Modem().Btn_OdpojModemClick();
     }
     modemTick_.stop();
-    RecordEnd(exitCode, text);
 
     QJsonObject details = Identification();
     if (options_.command == CliCommand::ModemSettings) {

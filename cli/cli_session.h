@@ -51,10 +51,9 @@ private:
     void OnBypassSet();
     void OnReadBackMismatch(const TFirmwareUpdate::ReadBackMismatch& mismatch);
     void OnModemSettingsMessage();
-    void OnWriteAccessClosed();
+    void OnModemSettingsEnded(const TSessionEvents::ModemSettingsEnd& end);
     void OnLinkLost(TSessionEvents::LinkLoss loss);
     void OnPortLost();
-    void EndModemSettings();
     void RecordEnd(int exitCode, const QString& text);
     // The reply the session waits for: the one whose request is in flight, else any awaited.
     const AwaitedReply& CurrentlyAwaited() const;
@@ -82,6 +81,4 @@ private:
 
     Phase phase_ = Phase::Opening;
     std::optional<int> exitCode_;
-    // The PC's modem settings could not be stored: the session's end, once the device's part is done.
-    bool settingsNotStored_ = false;
 };

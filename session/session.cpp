@@ -1,12 +1,22 @@
 #include "session/session.h"
 
+#include "modem/modem_texts.h"
 #include "serial/com_port_names.h"
 #include "session/modem_path.h"
 #include "update/device_table.h"
 #include "update/update_texts.h"
 #include "update/write_estimate.h"
 
+#include <QDir>
+
 #include <utility>
+
+namespace {
+
+// What a modem-settings service record names as its device.
+const QString kModemLinkUnit = QStringLiteral("modem-link unit");
+
+} // namespace
 
 TSession::TSession(TSessionSetup setup, TSessionEvents events)
     : setup_(std::move(setup)), events_(std::move(events)), history_(setup_.programFolder, setup_.clock) {
@@ -63,22 +73,13 @@ void TSession::Wire() {
     modem_ = std::move(path.link);
     access_ = std::move(path.access);
     settings_ = std::move(path.settings);
-    access_->SetWriteAccessClosedHandler([this] {
-        settings_->WriteAccessClosed();
-        if (events_.writeAccessClosed) {
-            events_.writeAccessClosed();
-        }
-    });
+    access_->SetWriteAccessClosedHandler([this] { OnWriteAccessClosed(); });
     access_->SetBypassSetHandler([this] {
         if (events_.bypassSet) {
             events_.bypassSet();
         }
     });
-    settings_->SetNotStoredHandler([this] {
-        if (events_.modemSettingsNotStored) {
-            events_.modemSettingsNotStored();
-        }
-    });
+    settings_->SetNotStoredHandler([this] { settingsStored_ = false; });
     modem_->AddLinkLostHandler([this] { OnLinkLost(); });
     dispatch_->SetParameterReplyHandler([this](auto telegram) { access_->HandleParameterReply(telegram); });
 }
@@ -142,6 +143,43 @@ void TSession::ReadInfo() {
 void TSession::StartUpdate() {
     BeginAction();
     update_->Btn_SpustitUpdateClick();
+}
+
+void TSession::OpenModemSettings() {
+    BeginAction();
+    settings_->Btn_NastaveniModemuClick();
+}
+
+void TSession::HandleModemSettingsMessage() {
+    settingsStored_ = true;
+    settings_->HandleModemSettingsMessage();
+    settingsWriting_ = settings_->Writing();
+    if (!settingsWriting_) {
+        EndModemSettings();
+    }
+}
+
+void TSession::OnWriteAccessClosed() {
+    settings_->WriteAccessClosed();
+    if (settingsWriting_ && !settings_->Writing()) {
+        settingsWriting_ = false;
+        EndModemSettings();
+    }
+}
+
+// The front end hears first, so that an end it knows better (a dialog refused) is the one recorded.
+void TSession::EndModemSettings() {
+    const TSessionEvents::ModemSettingsEnd end{settings_->ConfirmedOtherwise(), settingsStored_};
+    if (events_.modemSettingsEnded) {
+        events_.modemSettingsEnded(end);
+    }
+    QString result = TFirmwareUpdate::JobEnd::kDone;
+    if (!end.confirmedOtherwise.isEmpty()) {
+        result = modem_texts::kConfirmedOtherValue.arg(end.confirmedOtherwise.join(QStringLiteral(", ")));
+    } else if (!end.pcStored) {
+        result = modem_texts::kSettingsNotStored.arg(QDir::toNativeSeparators(setup_.iniFile));
+    }
+    RecordEnd(ServiceAction::ModemSettings, result);
 }
 
 void TSession::AbandonWrite(const QString& reason) {
@@ -210,6 +248,15 @@ ServiceRecord TSession::RecordOf(ServiceAction action) const {
                                   InfoLabel::VyrobniCislo, InfoLabel::DatumVyroby}) {
         if (const QString text = setup_.window.InfoLabelText(label); !text.isEmpty()) {
             record.identification << text;
+        }
+    }
+    if (action == ServiceAction::ModemSettings) {
+        record.device = modem_->ModemConnected() ? kModemLinkUnit : QString();
+        record.identification.clear();
+        if (settings_->DeviceRead()) {
+            const TModemSettings::DeviceValues& unit = settings_->Device();
+            record.identification =
+                QStringList{unit.softwareText, unit.hardwareText1 + u' ' + unit.hardwareText2};
         }
     }
     if (action == ServiceAction::Write) {

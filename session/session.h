@@ -52,9 +52,15 @@ struct TSessionEvents {
     std::function<void(LinkLoss)> linkLost;
     // The driver has closed the port that went from under it.
     std::function<void()> portLost;
-    // After the modem settings have taken the withdrawal of write access.
-    std::function<void()> writeAccessClosed;
-    std::function<void()> modemSettingsNotStored;
+    // The modem settings have ended: the dialog closed with nothing to write, or the unit has withdrawn the
+    // write access its writes needed. Told before their service record is written.
+    struct ModemSettingsEnd {
+        // As the error box named them.
+        QStringList confirmedOtherwise;
+        // The PC's part (the number, muting, dialling) could be written to the configuration file.
+        bool pcStored = true;
+    };
+    std::function<void(const ModemSettingsEnd&)> modemSettingsEnded;
     std::function<void()> telegramRouted;
     std::function<void(const QString& error)> handlerFailed;
     // Every received chunk is handled inside this (the window's RunHandler); called directly when empty.
@@ -95,6 +101,9 @@ public:
     void StartWrite();
     void ReadInfo();
     void StartUpdate();
+    // "Nastavení modemu", and message 1424 that opens its dialog.
+    void OpenModemSettings();
+    void HandleModemSettingsMessage();
     // Ends a write run in progress as "Zrušit zápis" does, with `reason` in its service record.
     void AbandonWrite(const QString& reason);
 
@@ -118,6 +127,8 @@ private:
     void InstallTelegramReceiver();
     void OnJobEnded(const TFirmwareUpdate::JobEnd& end);
     void OnLinkLost();
+    void OnWriteAccessClosed();
+    void EndModemSettings();
     ServiceRecord RecordOf(ServiceAction action) const;
     void LogWriteEstimate();
 
@@ -125,6 +136,9 @@ private:
     TSessionEvents events_;
     TServiceHistory history_;
     bool recorded_ = false;
+    // Between a dialog's values going to the unit and the unit withdrawing write access.
+    bool settingsWriting_ = false;
+    bool settingsStored_ = true;
     std::optional<QString> abandonReason_;
 
     // Released in the reverse order: the subsystems reach into the dispatch and the engine.

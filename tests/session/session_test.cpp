@@ -7,6 +7,7 @@
 #include "tests/support/recording_password_prompt.h"
 #include "update/write_estimate.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -118,6 +119,47 @@ TEST_F(SessionRig, TheWriteEstimateIsAtTheLinksRate) {
     session->Engine().SetLinkRate(2400);
     EXPECT_EQ(session->EstimateWriteMs(40, true), at(2400));
     EXPECT_GT(at(2400), at(TKomunikace::kDirectBaud));
+}
+
+// The modem settings end in a typed end, the PC's part stored or not, and leave one record named after the
+// action either way; without a link the record names no device.
+TEST_F(SessionRig, TheModemSettingsEndTypedAndRecorded) {
+    std::vector<TSessionEvents::ModemSettingsEnd> settingsEnds;
+    TSessionEvents events;
+    events.modemSettingsEnded = [&](const auto& end) { settingsEnds.push_back(end); };
+    const QString unwritable = dir.filePath(QStringLiteral("folder.ini"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.ini")));
+    for (const QString& ini : {dir.filePath(QStringLiteral("KDT350Update.ini")), unwritable}) {
+        TSession settingsSession(TSessionSetup{window,
+                                               window,
+                                               passwordPrompt,
+                                               settingsPrompt,
+                                               MillisecondClock::System(),
+                                               {},
+                                               dir.path() + u'/',
+                                               ini,
+                                               130,
+                                               QString(),
+                                               500},
+                                 events);
+        settingsPrompt.answer = RecordingModemSettingsPrompt::Accept(
+            [](ModemSettingsValues& values) { values.cislo = QStringLiteral("123"); });
+        settingsSession.OpenModemSettings();
+        ASSERT_EQ(window.modemSettingsMessages, settingsEnds.size() + 1)
+            << "the dialog waits for its message";
+        settingsSession.HandleModemSettingsMessage();
+    }
+    ASSERT_EQ(settingsEnds.size(), 2u);
+    EXPECT_TRUE(settingsEnds[0].pcStored);
+    EXPECT_FALSE(settingsEnds[1].pcStored);
+    const std::vector<QJsonObject> records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    for (const QJsonObject& record : records) {
+        EXPECT_EQ(record[QStringLiteral("action")].toString(), QStringLiteral("modem-settings"));
+        EXPECT_TRUE(record[QStringLiteral("device")].toString().isEmpty());
+    }
+    EXPECT_EQ(records[0][QStringLiteral("result")].toString(), QStringLiteral("done"));
+    EXPECT_NE(records[1][QStringLiteral("result")].toString(), QStringLiteral("done"));
 }
 
 } // namespace
