@@ -111,9 +111,8 @@ public:
     // modem, the port's rate on the direct line.
     std::uint32_t EstimateWriteMs(int imagePages, bool verify) const;
 
-    // The service record of an action that ended without a job of the write run telling so (the modem
-    // settings, a port that never opened, a run given up before it began); nothing when its job has
-    // recorded itself already. Counted from the last action begun.
+    // The service record of an action that ended without recording itself (a port that never opened, a dial
+    // that failed, a run given up before it began); nothing when it has. Counted from the last action begun.
     void RecordEnd(ServiceAction action, const QString& result,
                    const std::function<void(ServiceRecord&)>& adjust = {});
     // Starts the count of an action that is no job of the write run; a run in progress keeps its own.
