@@ -213,6 +213,9 @@ void TDeviceAccess::OnStatusReply(const ParameterTelegramView& reply) {
         window_.SetStatusText(access_texts::kBypassSet);
         bypassRequested_ = false;
         engine_.BypassSet();
+        if (bypassSet_) {
+            bypassSet_();
+        }
     }
     if (writeEnableRequested_) {
         window_.SetStatusText(writeEnabled ? access_texts::kWriteEnabled : access_texts::kEnablingWrite);

@@ -40,6 +40,9 @@ public:
         writeAccessClosed_ = std::move(handler);
     }
 
+    // Told once the device reports bypass set: the devices behind the unit answer from then on.
+    void SetBypassSetHandler(std::function<void()> handler) { bypassSet_ = std::move(handler); }
+
     // Asks the device for write enable; the engine sends it ahead of the writes it unlocks.
     void RequestWriteEnable();
     // Withdraws write enable: after the confirmation of the last write. Each is asked until the device
@@ -77,6 +80,7 @@ private:
     const std::function<void()> hangUp_;
     ModemSettingsReply modemSettings_;
     std::function<void()> writeAccessClosed_;
+    std::function<void()> bypassSet_;
 
     AwaitedReply awaited_;
     QString password_;

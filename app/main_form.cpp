@@ -1,8 +1,8 @@
 #include "app/main_form.h"
 
-#include "app/main_configuration.h"
 #include "app/main_window_texts.h"
 #include "app/port_open_failure.h"
+#include "common/configuration_keys.h"
 #include "common/funkce.h"
 #include "common/ini_file.h"
 #include "common/operation_log.h"
@@ -10,9 +10,9 @@
 #include "ports/configured_port_backends.h"
 #include "serial/com_port_names.h"
 #include "serial/configured_port_path.h"
+#include "session/program_settings.h"
 #include "update/device_table.h"
 #include "update/page_layout.h"
-#include "update/write_estimate.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -25,7 +25,6 @@ namespace {
 
 constexpr std::uint16_t kSendTimerIntervalMs = 350;
 constexpr std::uint16_t kModemTimerIntervalMs = 500;
-const QString kImageSuffix = QStringLiteral("enc");
 // The window's own message that opens the modem settings dialog.
 constexpr auto kModemSettingsMessage = static_cast<QEvent::Type>(1424);
 
@@ -69,7 +68,7 @@ TMainForm::~TMainForm() {
 }
 
 QString TMainForm::IniFilePath() const {
-    return programFolder_ + QString::fromLatin1(main_config::kIniFileName);
+    return programFolder_ + QString::fromLatin1(config_keys::kIniFileName);
 }
 
 void TMainForm::ConnectControls() {
@@ -95,7 +94,6 @@ void TMainForm::ConnectControls() {
 // --- Creation ---
 
 void TMainForm::FormCreate() {
-    using namespace main_config;
     const QString ini = IniFilePath();
 
     setWindowTitle(main_texts::kCaptionPrefix + main_texts::kVersion);
@@ -104,6 +102,7 @@ void TMainForm::FormCreate() {
         ShowMessage(BoxKind::Warning,
                     main_texts::kConfigurationUnreadable.arg(QDir::toNativeSeparators(ini)));
     }
+    const ProgramSettings settings = ReadProgramSettings(ini);
 
     Tmr_SendTLG = std::make_unique<TThreadedTimer>(nullptr, clock_);
     Tmr_SendTLG->OnTimer = [this](TThreadedTimer*) { Tmr_SendTLGTimer(); };
@@ -114,17 +113,8 @@ void TMainForm::FormCreate() {
     Tmr_Modem->SetInterval(kModemTimerIntervalMs);
     Tmr_Modem->SetEnabled(true);
 
-    // Only these lengths cut a 260-byte page into whole sub-pages of whole 26-byte rows that fit one
-    // telegram; any other value (0 among them) would divide by zero here or write a wrong image that the run
-    // still reports as written, so it counts as missing.
-    packetLength_ =
-        ReadIniValue(ini, kKomunikace, kDelkaPaketu, TIniValueType::Integer, kDefaultPacketLength).toInt();
-    if (!TPageLayout::IsValidPacketLength(packetLength_)) {
-        packetLength_ = kDefaultPacketLength;
-    }
+    packetLength_ = settings.packetLength;
     subPagesPerPage_ = TPageLayout::kPageOnWire / packetLength_;
-    replyPaced_ =
-        ReadIniValue(ini, kProgram, kOdesilatPoOdpovedi, TIniValueType::Boolean, kDefaultReplyPaced).toBool();
 
     ui_.Gau_Prubeh->hide();
     ui_.Label2->hide();
@@ -137,107 +127,70 @@ void TMainForm::FormCreate() {
     ui_.Cmb_Zarizeni->setCurrentIndex(0);
     ui_.Lbl_Soubor->clear();
 
-    CreateEngine();
+    CreateSession(settings);
 
-    ui_.Cmb_ComPort->setCurrentIndex(
-        ReadIniValue(ini, kComPort, kCislo, TIniValueType::Integer, kDefaultComPort).toInt() - 1);
-    baudRate_ = TKomunikace::kDirectBaud;
+    ui_.Cmb_ComPort->setCurrentIndex(settings.comPort - 1);
     Cmb_ComPortChange();
 
-    ui_.Chk_SpojeniPresModem->setChecked(
-        ReadIniValue(ini, kModem, kPouzit, TIniValueType::Boolean, kDefaultUseModem).toBool());
+    ui_.Chk_SpojeniPresModem->setChecked(settings.useModem);
     Chk_SpojeniPresModemClick();
 
-    ui_.Rgp_Odesilani->SetItemIndex(
-        ReadIniValue(ini, kProgram, kCekejNaVyzvu, TIniValueType::Integer, kDefaultSendingMode).toInt());
+    ui_.Rgp_Odesilani->SetItemIndex(settings.sendingMode);
     Rgp_OdesilaniClick();
 
-    update_->SetStartFolder(
-        ReadIniValue(ini, kProgram, kAdresar, TIniValueType::Text, programFolder_).toString());
+    session_->Update().SetStartFolder(settings.imageFolder.isEmpty() ? programFolder_ : settings.imageFolder);
 
     ui_.Btn_ZapsatProgram->setEnabled(false);
 
-    // Every subsystem addresses the device at this position; one outside the list would send a write run
-    // to a bus address no device has, so it counts as missing too.
-    int device =
-        ReadIniValue(ini, kProgram, kZarizeni, TIniValueType::Integer, kDefaultDevicePosition).toInt();
-    if (device < 0 || device >= kDeviceCount) {
-        device = kDefaultDevicePosition;
-    }
-    ui_.Cmb_Zarizeni->setCurrentIndex(device);
+    ui_.Cmb_Zarizeni->setCurrentIndex(settings.devicePosition);
     Cmb_ZarizeniChange();
 
     ShowInfoCaptions();
 }
 
-void TMainForm::CreateEngine() {
-    engine_ = std::make_unique<TKomunikace>(clock_);
-    engine_->SetReplyPaced(replyPaced_);
-    engine_->SetSendTickSwitch([this](bool on) {
+void TMainForm::CreateSession(const ProgramSettings& settings) {
+    TSessionEvents events;
+    events.portLost = [this] { PortLost(); };
+    events.telegramRouted = [this] { ui_.Led_Prijem->SetValue(true); };
+    // The operator can do nothing about a handler's failure and the line carries on, so no box; but a field
+    // report must be able to show it.
+    events.handlerFailed = [this](const QString& error) {
+        crashLog_.Append(main_texts::kHandlerErrorLine.arg(error));
+    };
+    events.runReceiveHandler = [this](const std::function<void()>& handle) { RunHandler(handle); };
+    session_ = std::make_unique<TSession>(
+        TSessionSetup{*this, *this, dialogs_.PasswordDialog(), dialogs_.ModemSettingsDialog(), clock_,
+                      portBackends_ ? portBackends_ : ConfiguredPortBackends(IniFilePath()), programFolder_,
+                      IniFilePath(), packetLength_,
+                      settings.traceFile.isEmpty()
+                          ? QString()
+                          : QDir(programFolder_).absoluteFilePath(settings.traceFile),
+                      kModemTimerIntervalMs},
+        std::move(events));
+    TKomunikace& engine = session_->Engine();
+    engine.SetReplyPaced(settings.replyPaced);
+    engine.SetSendTickSwitch([this](bool on) {
         if (Tmr_SendTLG) {
             Tmr_SendTLG->SetEnabled(on && !terminating_);
         }
     });
-    engine_->Driver().SetBackendFactory(portBackends_ ? portBackends_
-                                                      : ConfiguredPortBackends(IniFilePath()));
-    engine_->Driver().OnPortLost = [this](TSerialPortDriver*) { PortLost(); };
-    dispatch_ = std::make_unique<TReceiveDispatch>(*engine_);
-    dispatch_->SetTelegramRoutedHandler([this] { ui_.Led_Prijem->SetValue(true); });
-    const QString traceFile = ReadIniValue(IniFilePath(), main_config::kProgram, main_config::kTrasovani,
-                                           TIniValueType::Text, QString())
-                                  .toString();
-    if (!traceFile.isEmpty()) {
-        trace_ = std::make_unique<TWireTrace>(QDir(programFolder_).absoluteFilePath(traceFile), clock_);
-        dispatch_->SetTelegramObserver([this](auto telegram) { trace_->Received(telegram); });
-    }
-    engine_->SetTransmitObserver([this](auto telegram) {
-        history_.Transmitted(telegram);
-        if (trace_) {
-            trace_->Sent(telegram);
-        }
-    });
-    // The operator can do nothing about a handler's failure and the line carries on, so no box; but a field
-    // report must be able to show it.
-    dispatch_->SetHandlerErrorHandler(
-        [this](const QString& error) { crashLog_.Append(main_texts::kHandlerErrorLine.arg(error)); });
-
-    update_ = std::make_unique<TFirmwareUpdate>(*engine_, *this, *this, packetLength_);
-    dispatch_->SetControllerReplyHandler([this](auto telegram) { update_->HandleControllerReply(telegram); });
-    dispatch_->SetExpanderReplyHandler([this](auto telegram) { update_->HandleExpanderReply(telegram); });
-    update_->SetJobEndedHandler([this](const TFirmwareUpdate::JobEnd& end) { RecordJob(end); });
-    TModemPath modemPath =
-        MakeModemPath(*engine_, *this, *this, dialogs_.PasswordDialog(), dialogs_.ModemSettingsDialog(),
-                      IniFilePath(), kModemTimerIntervalMs);
-    modem_ = std::move(modemPath.link);
-    access_ = std::move(modemPath.access);
-    settings_ = std::move(modemPath.settings);
-    access_->SetWriteAccessClosedHandler([this] { settings_->WriteAccessClosed(); });
-    modem_->AddLinkLostHandler([this] { update_->ModemLinkLost(); });
-    dispatch_->SetParameterReplyHandler([this](auto telegram) { access_->HandleParameterReply(telegram); });
 }
 
 // --- Port, device and sending mode ---
 
 void TMainForm::Cmb_ComPortChange() {
-    if (!engine_) {
+    if (!session_) {
         return;
     }
     if (ModemLinkInUse()) {
-        engine_->OpenSendWindow();
+        session_->Engine().OpenSendWindow();
         return;
     }
-    engine_->ClosePort();
-    engine_->SelectPort(ui_.Cmb_ComPort->currentIndex() + 1);
-    if (!engine_->OpenPortAt(baudRate_)) {
+    const int com = ui_.Cmb_ComPort->currentIndex() + 1;
+    if (!session_->OpenDirectPort([com](TKomunikace& engine) { engine.SelectPort(com); })) {
         ReportPortFailure();
         return;
     }
-    // A dial left DTR to the modem; a line interface keyed by DTR would never transmit again.
-    engine_->SetTransmitLineControl(true);
-    dispatch_->SetDiscardFirstChunk(true);
-    engine_->OpenSendWindow();
-    engine_->FlushPort(true, true);
-    InstallTelegramReceiver();
     if (!portFailureStatus_.isEmpty() && StatusText() == portFailureStatus_) {
         SetStatusText(QString());
     }
@@ -247,7 +200,7 @@ void TMainForm::Cmb_ComPortChange() {
 // The box keeps its old words; the status bar says what the operator can do about it, which on Linux is
 // mostly a wrong device path or a missing dialout membership.
 void TMainForm::ReportPortFailure() {
-    TSerialPortDriver& driver = engine_->Driver();
+    TSerialPortDriver& driver = session_->Engine().Driver();
     portFailureStatus_ = PortOpenFailureText(driver.LastOpenError(), ComNumberOf(driver.PortName()),
                                              ConfiguredSystemPortPath(IniFilePath(), driver.PortName()));
     SetStatusText(portFailureStatus_);
@@ -257,15 +210,11 @@ void TMainForm::ReportPortFailure() {
 // The port went from under the tool, and the driver has closed it. A run goes on waiting and keeps its
 // "Zrušit zápis"; choosing the port again reopens it once it is back, and the run carries on where it was.
 void TMainForm::PortLost() {
-    TSerialPortDriver& driver = engine_->Driver();
+    TSerialPortDriver& driver = session_->Engine().Driver();
     portFailureStatus_ =
         main_texts::kPortLost.arg(QStringLiteral("COM%1").arg(ComNumberOf(driver.PortName())),
                                   ConfiguredSystemPortPath(IniFilePath(), driver.PortName()));
     SetStatusText(portFailureStatus_);
-}
-
-void TMainForm::TelegramReceiveData(TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size) {
-    RunHandler([&] { dispatch_->TelegramReceiveData(sender, data, size); });
 }
 
 void TMainForm::Cmb_ZarizeniChange() {
@@ -282,10 +231,10 @@ void TMainForm::ApplyUpdateStartState() {
 void TMainForm::Rgp_OdesilaniClick() {
     switch (ui_.Rgp_Odesilani->ItemIndex()) {
     case 0:
-        engine_->SetSendingMode(SendingMode::ByPrompt);
+        session_->Engine().SetSendingMode(SendingMode::ByPrompt);
         break;
     case 1:
-        engine_->SetSendingMode(SendingMode::ByPc);
+        session_->Engine().SetSendingMode(SendingMode::ByPc);
         break;
     default:
         break;
@@ -295,7 +244,7 @@ void TMainForm::Rgp_OdesilaniClick() {
 // --- Handlers of the modem link ---
 
 void TMainForm::DelegateToModem(void (TModemLink::*handler)()) {
-    RunHandler([this, handler] { (modem_.get()->*handler)(); });
+    RunHandler([this, handler] { (session_->Modem().*handler)(); });
 }
 
 void TMainForm::Chk_SpojeniPresModemClick() {
@@ -309,7 +258,7 @@ void TMainForm::Btn_OdpojModemClick() {
 }
 
 void TMainForm::Btn_NastaveniModemuClick() {
-    RunHandler([this] { settings_->Btn_NastaveniModemuClick(); });
+    RunHandler([this] { session_->OpenModemSettings(); });
 }
 
 void TMainForm::PostModemSettingsMessage() {
@@ -322,7 +271,7 @@ bool TMainForm::event(QEvent* event) {
     }
     // Posted before the close, it may still arrive; the dialog has nothing to open for then.
     if (!terminating_) {
-        RunHandler([this] { settings_->HandleModemSettingsMessage(); });
+        RunHandler([this] { session_->HandleModemSettingsMessage(); });
     }
     return true;
 }
@@ -341,7 +290,7 @@ void TMainForm::Tmr_SendTLGTimer() {
     if (terminating_) {
         return;
     }
-    RunHandler([this] { engine_->SendTick(); });
+    RunHandler([this] { session_->Engine().SendTick(); });
 }
 
 void TMainForm::Led_PrijemTimer() {
@@ -351,80 +300,23 @@ void TMainForm::Led_PrijemTimer() {
 // --- Handlers of the firmware update ---
 
 void TMainForm::DelegateToUpdate(void (TFirmwareUpdate::*handler)()) {
-    RunHandler([this, handler] { (update_.get()->*handler)(); });
+    RunHandler([this, handler] { (session_->Update().*handler)(); });
 }
 
 void TMainForm::Btn_SouborClick() {
     DelegateToUpdate(&TFirmwareUpdate::Btn_SouborClick);
 }
 void TMainForm::Btn_ZapsatProgramClick() {
-    RunHandler([this] {
-        if (!update_->WriteRunning()) {
-            history_.JobStarted();
-        }
-        update_->Btn_ZapsatProgramClick();
-        if (update_->WriteRunning()) {
-            LogWriteEstimate();
-        }
-    });
-}
-
-// A job's count starts with its click; a click a run in progress refuses leaves the run's count alone.
-void TMainForm::StartJob(void (TFirmwareUpdate::*handler)()) {
-    RunHandler([this, handler] {
-        if (!update_->WriteRunning()) {
-            history_.JobStarted();
-        }
-        (update_.get()->*handler)();
-    });
-}
-
-// The service record of a write run, info read or update start, as the command line writes it.
-void TMainForm::RecordJob(const TFirmwareUpdate::JobEnd& end) {
-    static const QString kActions[] = {QStringLiteral("write"), QStringLiteral("info"),
-                                       QStringLiteral("start-update")};
-    const TDeviceRow& device = DeviceAt(DevicePosition());
-    ServiceRecord record;
-    record.action = kActions[static_cast<int>(end.job)];
-    record.port = QStringLiteral("COM%1").arg(ComNumberOf(engine_->Driver().PortName()));
-    record.device = device.name;
-    for (const InfoLabel label : {InfoLabel::Software, InfoLabel::Hardware, InfoLabel::IdZarizeni,
-                                  InfoLabel::VyrobniCislo, InfoLabel::DatumVyroby}) {
-        if (const QString text = InfoLabelText(label); !text.isEmpty()) {
-            record.identification << text;
-        }
-    }
-    if (end.job == TFirmwareUpdate::JobEnd::Job::Write) {
-        record.imagePath = update_->ChosenFile();
-        record.packetLength = packetLength_;
-        record.verify = device.readBackApplies && ui_.Chk_VerifikujZapis->isChecked();
-        record.subPages = end.subPages;
-        record.mismatches = end.mismatches;
-    }
-    record.result = end.result;
-    history_.Append(record);
-}
-
-// What the operator may expect, next to the run's start in the log, so a run that takes far longer stands
-// out.
-void TMainForm::LogWriteEstimate() {
-    const TDeviceRow& device = DeviceAt(DevicePosition());
-    const std::uint32_t connectSpeed = modem_->ModemConnected() ? modem_->ModemConnectSpeed() : 0;
-    const std::uint32_t ms =
-        EstimateWriteMs({static_cast<int>(update_->PageList().size()) - 1, packetLength_,
-                         device.readBackApplies && ui_.Chk_VerifikujZapis->isChecked(),
-                         device.identification == Identification::TextChain,
-                         connectSpeed > 0 ? connectSpeed : baudRate_, engine_->ReplyPaced()});
-    Log(main_texts::kLogWriteEstimate.arg((ms + 500) / 1000));
+    RunHandler([this] { session_->StartWrite(); });
 }
 void TMainForm::Btn_PrerusitClick() {
     DelegateToUpdate(&TFirmwareUpdate::Btn_PrerusitClick);
 }
 void TMainForm::Btn_NactiInfoClick() {
-    StartJob(&TFirmwareUpdate::Btn_NactiInfoClick);
+    RunHandler([this] { session_->ReadInfo(); });
 }
 void TMainForm::Btn_SpustitUpdateClick() {
-    StartJob(&TFirmwareUpdate::Btn_SpustitUpdateClick);
+    RunHandler([this] { session_->StartUpdate(); });
 }
 void TMainForm::Btn_ResetClick() {
     DelegateToUpdate(&TFirmwareUpdate::Btn_ResetClick);
@@ -484,25 +376,21 @@ void TMainForm::StopTimersAndTerminate() {
     if (Tmr_Modem) {
         Tmr_Modem->SetEnabled(false);
     }
-    if (engine_) {
-        engine_->StopSending();
+    if (session_) {
+        session_->Engine().StopSending();
     }
 }
 
 void TMainForm::Release() {
     released_ = true;
-    settings_.reset();
-    access_.reset();
-    modem_.reset();
-    update_.reset();
+    // The timers' ticks reach into the session: they stop first.
     Tmr_SendTLG.reset();
     Tmr_Modem.reset();
-    dispatch_.reset();
-    engine_.reset();
+    session_.reset();
 }
 
 void TMainForm::FinishClose() {
-    using namespace main_config;
+    using namespace config_keys;
     const bool closedDuringWrite = WriteRunning();
     Release();
 
@@ -528,204 +416,20 @@ void TMainForm::showEvent(QShowEvent* event) {
     }
 }
 
-// --- MainWindowInterface ---
-
-QWidget* TMainForm::WidgetOf(Control control) const {
-    switch (control) {
-    case Control::Btn_ZapsatProgram:
-        return ui_.Btn_ZapsatProgram;
-    case Control::Btn_Prerusit:
-        return ui_.Btn_Prerusit;
-    case Control::Cmb_ComPort:
-        return ui_.Cmb_ComPort;
-    case Control::Btn_NastaveniModemu:
-        return ui_.Btn_NastaveniModemu;
-    case Control::Chk_SpojeniPresModem:
-        return ui_.Chk_SpojeniPresModem;
-    case Control::Btn_VytocModem:
-        return ui_.Btn_VytocModem;
-    case Control::Btn_OdpojModem:
-        return ui_.Btn_OdpojModem;
-    case Control::Chk_VerifikujZapis:
-        return ui_.Chk_VerifikujZapis;
-    case Control::Cmb_Zarizeni:
-        return ui_.Cmb_Zarizeni;
-    case Control::Btn_Soubor:
-        return ui_.Btn_Soubor;
-    case Control::Btn_NactiInfo:
-        return ui_.Btn_NactiInfo;
-    case Control::Btn_SpustitUpdate:
-        return ui_.Btn_SpustitUpdate;
-    case Control::Rgp_Odesilani:
-        return ui_.Rgp_Odesilani;
-    case Control::Btn_Reset:
-        return ui_.Btn_Reset;
-    case Control::Btn_Restore:
-        return ui_.Btn_Restore;
-    case Control::Gau_Prubeh:
-        return ui_.Gau_Prubeh;
-    }
-    return nullptr;
-}
-
-QLabel* TMainForm::LabelOf(InfoLabel label) const {
-    switch (label) {
-    case InfoLabel::Software:
-        return ui_.Lbl_Software;
-    case InfoLabel::Hardware:
-        return ui_.Lbl_Hardware;
-    case InfoLabel::IdZarizeni:
-        return ui_.Lbl_Idzarizeni;
-    case InfoLabel::VyrobniCislo:
-        return ui_.Lbl_VyrobniCislo;
-    case InfoLabel::DatumVyroby:
-        return ui_.Lbl_DatumVyroby;
-    }
-    return nullptr;
-}
-
-void TMainForm::SetMainButtons(bool on) {
-    for (QWidget* button : {ui_.Btn_Soubor, ui_.Btn_NactiInfo, ui_.Btn_ZapsatProgram}) {
-        button->setEnabled(on);
-    }
-    updateStartWanted_ = on;
-    ApplyUpdateStartState();
-    ApplyModemSettingsState();
-}
-
-void TMainForm::SetWriteMode(bool on) {
-    ui_.Btn_ZapsatProgram->setEnabled(!on);
-    ui_.Btn_Prerusit->setEnabled(on);
-    ui_.Gau_Prubeh->setVisible(on);
-    ApplyModemSettingsState();
-}
-
-// A run switches to write mode once it is accepted and gives the main buttons back when it ends; a run that
-// is cancelled leaves write mode. The modem settings wait for it: their write enable, put at the head of the
-// queue, would go out between two sub-pages.
-void TMainForm::ApplyModemSettingsState() {
-    ui_.Btn_NastaveniModemu->setEnabled(!WriteRunning());
-}
-
-void TMainForm::ClearInfoLabels() {
-    for (InfoLabel label : {InfoLabel::Software, InfoLabel::Hardware, InfoLabel::IdZarizeni,
-                            InfoLabel::VyrobniCislo, InfoLabel::DatumVyroby}) {
-        LabelOf(label)->clear();
-    }
-}
-
-void TMainForm::ShowInfoCaptions() {
-    using namespace main_texts;
-    ui_.Lbl_Software->setText(kSoftwareCaption);
-    ui_.Lbl_Hardware->setText(kHardwareCaption);
-    ui_.Lbl_Idzarizeni->setText(kIdZarizeniCaption);
-    ui_.Lbl_VyrobniCislo->setText(kVyrobniCisloCaption);
-    ui_.Lbl_DatumVyroby->setText(kDatumVyrobyCaption);
-}
-
-void TMainForm::SetInfoLabel(InfoLabel label, const QString& text) {
-    LabelOf(label)->setText(text);
-}
-QString TMainForm::InfoLabelText(InfoLabel label) const {
-    return LabelOf(label)->text();
-}
-
-void TMainForm::SetEnabled(Control control, bool on) {
-    if (control == Control::Btn_SpustitUpdate) {
-        updateStartWanted_ = on;
-        ApplyUpdateStartState();
-        return;
-    }
-    WidgetOf(control)->setEnabled(on);
-}
-bool TMainForm::IsEnabled(Control control) const {
-    return WidgetOf(control)->isEnabled();
-}
-void TMainForm::SetVisible(Control control, bool on) {
-    WidgetOf(control)->setVisible(on);
-}
-bool TMainForm::IsVisible(Control control) const {
-    return WidgetOf(control)->isVisibleTo(this);
-}
-
-void TMainForm::SetChecked(Control control, bool on) {
-    if (auto* box = qobject_cast<QCheckBox*>(WidgetOf(control))) {
-        box->setChecked(on);
-    }
-}
-
-bool TMainForm::IsChecked(Control control) const {
-    const auto* box = qobject_cast<const QCheckBox*>(WidgetOf(control));
-    return box && box->isChecked();
-}
-
-int TMainForm::DevicePosition() const {
-    return ui_.Cmb_Zarizeni->currentIndex();
-}
-
-void TMainForm::SetStatusText(const QString& text) {
-    ui_.StatusPanel0->setText(text);
-}
-QString TMainForm::StatusText() const {
-    return ui_.StatusPanel0->text();
-}
-
-void TMainForm::SetGaugeMax(int max) {
-    ui_.Gau_Prubeh->SetMaxValue(max);
-}
-void TMainForm::SetGaugeProgress(int progress) {
-    ui_.Gau_Prubeh->SetProgress(progress);
-}
-int TMainForm::GaugeProgress() const {
-    return ui_.Gau_Prubeh->Progress();
-}
-void TMainForm::SetGaugeShowText(bool show) {
-    ui_.Gau_Prubeh->SetShowText(show);
-}
-
 bool TMainForm::SendTimerEnabled() const {
     return Tmr_SendTLG && Tmr_SendTLG->Enabled();
 }
 
-void TMainForm::ShowMessage(BoxKind kind, const QString& text) {
-    dialogs_.Show(kind, text);
-}
-bool TMainForm::Confirm(const QString& text) {
-    return dialogs_.Confirm(text);
-}
-
-bool TMainForm::Log(const QString& text) {
-    return TOperationLog::InFolder(programFolder_).Append(text);
-}
-
-QString TMainForm::AskForImageFile(const QString& filter, const QString& startFolder) {
-    return dialogs_.AskForFile(filter, startFolder, kImageSuffix);
-}
-
-void TMainForm::SetFileLabel(const QString& text) {
-    ui_.Lbl_Soubor->setText(text);
-}
-QString TMainForm::FileLabel() const {
-    return ui_.Lbl_Soubor->text();
-}
-
-// After CONNECT: what arrives first is the unit's answer to the login, not the noise of a port opening.
 void TMainForm::ReceiveTelegrams() {
-    dispatch_->SetDiscardFirstChunk(false);
-    InstallTelegramReceiver();
-}
-
-void TMainForm::InstallTelegramReceiver() {
-    engine_->SetReceiveHandler([this](TSerialPortDriver* sender, const std::uint8_t* data,
-                                      std::uint32_t size) { TelegramReceiveData(sender, data, size); });
+    session_->ReceiveTelegrams();
 }
 
 bool TMainForm::WriteRunning() const {
-    return update_ && update_->WriteRunning();
+    return session_ && session_->WriteRunning();
 }
 
 bool TMainForm::ModemLinkInUse() const {
-    return modem_ && modem_->LinkInUse();
+    return session_ && session_->ModemLinkInUse();
 }
 
 void TMainForm::ReopenPort() {

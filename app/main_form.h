@@ -1,22 +1,15 @@
 #pragma once
 
-#include "access/device_access.h"
-#include "access/modem_path.h"
 #include "app/crash_log.h"
 #include "app/dialog_presenter.h"
 #include "app/main_form_controls.h"
 #include "common/main_window_interface.h"
 #include "common/program_control.h"
-#include "modem/modem_link.h"
-#include "modem/modem_settings.h"
-#include "protocol/komunikace.h"
-#include "protocol/receive_dispatch.h"
-#include "protocol/wire_trace.h"
 #include "serial/millisecond_clock.h"
 #include "serial/port_backend.h"
 #include "serial/threaded_timer.h"
-#include "update/firmware_update.h"
-#include "update/service_record.h"
+#include "session/program_settings.h"
+#include "session/session.h"
 
 #include <QString>
 #include <QWidget>
@@ -26,14 +19,13 @@
 #include <memory>
 
 // The main window: the port, device and sending-mode choices, the buttons of the write run, the
-// identification labels, the gauge, the receive LED and the status bar. It owns the one communication
-// engine, the receive dispatch, the send timer and the subsystem objects; the subsystems see it as the
-// operator's view (MainWindowInterface) and as the program around them (ProgramControl).
+// identification labels, the gauge, the receive LED and the status bar. It holds the session (the engine,
+// the dispatch and the subsystems, wired there) and the send and modem timers; the subsystems see the
+// window as the operator's view (MainWindowInterface) and as the program around them (ProgramControl).
 //
 // The configuration file KDT350Update.ini and the operation log KDT350Update.log lie in the program folder
-// given at construction. The subsystem objects (firmware update, modem link, device access, modem settings)
-// are made in FormCreate once the engine exists, receive their telegrams from the dispatch, and are entered
-// only through the window's event handlers, which wrap every call in RunHandler.
+// given at construction. The session is made in FormCreate, and the subsystems are entered only through the
+// window's event handlers, which wrap every call in RunHandler.
 class TMainForm final : public QWidget, public MainWindowInterface, public ProgramControl {
     Q_OBJECT
 
@@ -119,7 +111,7 @@ public:
     int PacketLength() const { return packetLength_; }
     int SubPagesPerPage() const { return subPagesPerPage_; }
     // The one engine; null once the close has released it.
-    TKomunikace* Engine() { return engine_.get(); }
+    TKomunikace* Engine() { return session_ ? &session_->Engine() : nullptr; }
 
 protected:
     // Message 1424 (the modem settings dialog) besides the widget's own events.
@@ -129,19 +121,14 @@ protected:
 
 private:
     void FormCreate();
-    void CreateEngine();
+    void CreateSession(const ProgramSettings& settings);
     void ConnectControls();
     void FormClose();
     void FinishClose();
     void StopTimersAndTerminate();
     void Release();
-    void InstallTelegramReceiver();
-    void TelegramReceiveData(TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size);
     void ReportPortFailure();
     void PortLost();
-    void StartJob(void (TFirmwareUpdate::*handler)());
-    void RecordJob(const TFirmwareUpdate::JobEnd& end);
-    void LogWriteEstimate();
     void ApplyUpdateStartState();
     void ApplyModemSettingsState();
     void DelegateToUpdate(void (TFirmwareUpdate::*handler)());
@@ -158,12 +145,8 @@ private:
 
     int packetLength_ = 0;
     int subPagesPerPage_ = 0;
-    // Reply-paced sending while the send tick runs ("Dle PC").
-    bool replyPaced_ = false;
-    std::uint32_t baudRate_ = 0;
     // The reason shown for the last port that did not open, so a later success can take it back.
     QString portFailureStatus_;
-    TServiceHistory history_{programFolder_, clock_};
 
     bool terminating_ = false;
     bool closeRequested_ = false;
@@ -173,16 +156,7 @@ private:
     // What SetMainButtons (or a subsystem) last asked of "SPUSTIT Update"; the device choice may hold it off.
     bool updateStartWanted_ = false;
 
-    // Released in the reverse order: the subsystems and the send timer reach into the dispatch and the
-    // engine, so the engine goes last.
-    std::unique_ptr<TWireTrace> trace_;
-    std::unique_ptr<TKomunikace> engine_;
-    std::unique_ptr<TReceiveDispatch> dispatch_;
     std::unique_ptr<TThreadedTimer> Tmr_SendTLG;
     std::unique_ptr<TThreadedTimer> Tmr_Modem;
-    // The subsystems, made in CreateEngine once the engine and the dispatch exist.
-    std::unique_ptr<TFirmwareUpdate> update_;
-    std::unique_ptr<TModemLink> modem_;
-    std::unique_ptr<TDeviceAccess> access_;
-    std::unique_ptr<TModemSettings> settings_;
+    std::unique_ptr<TSession> session_;
 };

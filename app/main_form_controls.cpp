@@ -26,6 +26,38 @@ QLabel* Label(QWidget& form, const char* name, const QString& text, QRect geomet
     return Make<QLabel>(form, name, geometry, text);
 }
 
+// The file and identification labels, the gauge with the receive LED, and the status bar: below the
+// controls, outside the tab order.
+void AddLabelsAndStatus(QWidget& form, const QFont& controlFont, TMainFormControls& c) {
+    using namespace main_texts;
+    c.Lbl_Soubor = Label(form, "Lbl_Soubor", kSouborLabel, {6, 148, 370, 28});
+    c.Lbl_Soubor->setWordWrap(true);
+    c.Lbl_Soubor->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    c.Lbl_Software = Label(form, "Lbl_Software", QString(), {8, 180, 340, kLabelHeight});
+    c.Lbl_Hardware = Label(form, "Lbl_Hardware", QString(), {8, 194, 340, kLabelHeight});
+    c.Lbl_Idzarizeni = Label(form, "Lbl_Idzarizeni", QString(), {8, 208, 340, kLabelHeight});
+    c.Lbl_VyrobniCislo = Label(form, "Lbl_VyrobniCislo", QString(), {8, 222, 340, kLabelHeight});
+    c.Lbl_DatumVyroby = Label(form, "Lbl_DatumVyroby", QString(), {8, 236, 340, kLabelHeight});
+    for (QLabel* label : {c.Label1, c.Label3, c.Lbl_Soubor, c.Lbl_Software, c.Lbl_Hardware, c.Lbl_Idzarizeni,
+                          c.Lbl_VyrobniCislo, c.Lbl_DatumVyroby}) {
+        label->setFont(controlFont);
+    }
+
+    c.Gau_Prubeh = Make<TProgressGauge>(form, "Gau_Prubeh", {8, 257, 351, 12});
+    c.Gau_Prubeh->SetKind(gkHorizontalBar);
+    c.Gau_Prubeh->SetForeColor(Qt::blue);
+    c.Gau_Prubeh->hide();
+    c.Led_Prijem = Make<TLedIndicator>(form, "Led_Prijem", {361, 255, 16, 16});
+    c.Led_Prijem->SetInterval(kLedIntervalMs);
+
+    c.StatusBar = Make<QStatusBar>(form, "StatusBar", {0, kMainFormHeight - 19, kMainFormWidth, 19});
+    c.StatusBar->setSizeGripEnabled(false);
+    c.StatusPanel0 = new QLabel(c.StatusBar);
+    c.StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+    c.StatusPanel0->setMinimumWidth(85);
+    c.StatusBar->addWidget(c.StatusPanel0, 1);
+}
+
 } // namespace
 
 TMainFormControls CreateMainFormControls(QWidget& form) {
@@ -84,31 +116,6 @@ TMainFormControls CreateMainFormControls(QWidget& form) {
         control->setFont(controlFont);
     }
 
-    c.Lbl_Soubor = Label(form, "Lbl_Soubor", kSouborLabel, {6, 148, 370, 28});
-    c.Lbl_Soubor->setWordWrap(true);
-    c.Lbl_Soubor->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    c.Lbl_Software = Label(form, "Lbl_Software", QString(), {8, 180, 340, kLabelHeight});
-    c.Lbl_Hardware = Label(form, "Lbl_Hardware", QString(), {8, 194, 340, kLabelHeight});
-    c.Lbl_Idzarizeni = Label(form, "Lbl_Idzarizeni", QString(), {8, 208, 340, kLabelHeight});
-    c.Lbl_VyrobniCislo = Label(form, "Lbl_VyrobniCislo", QString(), {8, 222, 340, kLabelHeight});
-    c.Lbl_DatumVyroby = Label(form, "Lbl_DatumVyroby", QString(), {8, 236, 340, kLabelHeight});
-    for (QLabel* label : {c.Label1, c.Label3, c.Lbl_Soubor, c.Lbl_Software, c.Lbl_Hardware, c.Lbl_Idzarizeni,
-                          c.Lbl_VyrobniCislo, c.Lbl_DatumVyroby}) {
-        label->setFont(controlFont);
-    }
-
-    c.Gau_Prubeh = Make<TProgressGauge>(form, "Gau_Prubeh", {8, 257, 351, 12});
-    c.Gau_Prubeh->SetKind(gkHorizontalBar);
-    c.Gau_Prubeh->SetForeColor(Qt::blue);
-    c.Gau_Prubeh->hide();
-    c.Led_Prijem = Make<TLedIndicator>(form, "Led_Prijem", {361, 255, 16, 16});
-    c.Led_Prijem->SetInterval(kLedIntervalMs);
-
-    c.StatusBar = Make<QStatusBar>(form, "StatusBar", {0, kMainFormHeight - 19, kMainFormWidth, 19});
-    c.StatusBar->setSizeGripEnabled(false);
-    c.StatusPanel0 = new QLabel(c.StatusBar);
-    c.StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
-    c.StatusPanel0->setMinimumWidth(85);
-    c.StatusBar->addWidget(c.StatusPanel0, 1);
+    AddLabelsAndStatus(form, controlFont, c);
     return c;
 }

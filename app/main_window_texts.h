@@ -51,8 +51,6 @@ inline const QString kClosedDuringWrite = QStringLiteral("Během zápisu ukonče
 // file the user may not read). "%1" the file.
 inline const QString kConfigurationUnreadable =
     QStringLiteral("Konfigurační soubor %1 nelze přečíst, platí výchozí nastavení!");
-// "%1" whole seconds.
-inline const QString kLogWriteEstimate = QStringLiteral("Předpokládaná doba zápisu: %1 s");
 
 // Why a port did not open, in status panel 0: "%1" the port, "%2" the device path behind it.
 inline const QString kPortMissing = QStringLiteral("%1 (%2) neexistuje");

@@ -1,17 +1,20 @@
 #include "cli/cli_options.h"
 
+#include "common/configuration_keys.h"
 #include "common/funkce.h"
 #include "common/ini_file.h"
 #include "modem/at_command_record.h"
 #include "modem/modem_texts.h"
 #include "modem/settings_count.h"
+#include "session/program_settings.h"
+#include "update/page_layout.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 
-namespace {
+#include <functional>
 
-constexpr char kIniFileName[] = "KDT350Update.ini";
+namespace {
 
 const QString kHelpText = QStringLiteral(R"(
 Commands:
@@ -41,11 +44,6 @@ Exit codes:
   in a row), 8 cancelled (Ctrl-C cancels a write as "Zrušit zápis" does)
 )");
 
-struct Parsed {
-    CliOptions options;
-    QString error;
-};
-
 std::optional<int> IntegerIn(const QString& text, int low, int high) {
     bool ok = false;
     const int value = text.toInt(&ok);
@@ -62,6 +60,244 @@ std::optional<bool> YesOrNo(const QString& text) {
     return std::nullopt;
 }
 
+// Every option of the command line, each declared once for the parser and for reading its value.
+struct OptionSet {
+    const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("This help.")};
+    const QCommandLineOption port{
+        QStringLiteral("port"),
+        QStringLiteral("COM<n> as the window maps it, a device path, simulator or "
+                       "simulator-modem; repeat it to write several devices at once."),
+        QStringLiteral("port")};
+    const QCommandLineOption device{QStringLiteral("device"),
+                                    QStringLiteral("0 the controller (default), 1-15 the expanders."),
+                                    QStringLiteral("n"), QStringLiteral("0")};
+    const QCommandLineOption packetLength{QStringLiteral("packet-length"),
+                                          QStringLiteral("26, 52 or 130 data bytes a telegram (default: the "
+                                                         "configuration's, else 130)."),
+                                          QStringLiteral("bytes")};
+    const QCommandLineOption mode{
+        QStringLiteral("mode"),
+        QStringLiteral("prompt (\"Dle výzvy\"), pc (\"Dle PC\") or reply (\"Dle PC\", the "
+                       "next telegram as soon as the reply is in); default: the "
+                       "configuration's."),
+        QStringLiteral("mode")};
+    const QCommandLineOption noVerify{QStringLiteral("no-verify"), QStringLiteral("Do not read back.")};
+    const QCommandLineOption yes{QStringLiteral("yes"), QStringLiteral("start-update without asking.")};
+    const QCommandLineOption ini{
+        QStringLiteral("ini"),
+        QStringLiteral("Configuration file (default: the window's, beside the program)."),
+        QStringLiteral("file")};
+    const QCommandLineOption dial{QStringLiteral("dial"),
+                                  QStringLiteral("Dial this number through the modem first."),
+                                  QStringLiteral("number")};
+    const QCommandLineOption password{QStringLiteral("password"),
+                                      QStringLiteral("The device password (default: the stored one, else a "
+                                                     "prompt on a terminal)."),
+                                      QStringLiteral("password")};
+    const QCommandLineOption hangUp{QStringLiteral("hangup"),
+                                    QStringLiteral("Hang up the modem at the end.")};
+    const QCommandLineOption stall{
+        QStringLiteral("stall-timeout"),
+        QStringLiteral("End a run that made no progress for this long (default 30)."),
+        QStringLiteral("seconds"), QStringLiteral("30")};
+    const QCommandLineOption maxRewrites{
+        QStringLiteral("max-rewrites"),
+        QStringLiteral("write: give up (exit 7) once one sub-page of the controller has read back wrong this "
+                       "many times in a row (default 5)."),
+        QStringLiteral("n"), QStringLiteral("5")};
+    const QCommandLineOption json{QStringLiteral("json"),
+                                  QStringLiteral("One JSON object per event on stdout.")};
+    const QCommandLineOption trace{
+        QStringLiteral("trace"), QStringLiteral("Write a wire trace to this file."), QStringLiteral("file")};
+    const QCommandLineOption number{QStringLiteral("number"),
+                                    QStringLiteral("modem-settings: the number the window dials."),
+                                    QStringLiteral("number")};
+    const QCommandLineOption mute{QStringLiteral("mute"),
+                                  QStringLiteral("modem-settings: mute the modem while dialling, yes or no."),
+                                  QStringLiteral("yes|no")};
+    const QCommandLineOption dialling{QStringLiteral("dialling"),
+                                      QStringLiteral("modem-settings: tone or pulse dialling."),
+                                      QStringLiteral("tone|pulse")};
+    const QCommandLineOption expanders{QStringLiteral("expanders"),
+                                       QStringLiteral("modem-settings: the device's expander count, 0-255."),
+                                       QStringLiteral("n")};
+    const QCommandLineOption rings{QStringLiteral("rings"),
+                                   QStringLiteral("modem-settings: the rings before the device's modem "
+                                                  "answers, 0-255 (software 2.12 on)."),
+                                   QStringLiteral("n")};
+    const QCommandLineOption at1{QStringLiteral("at1"),
+                                 QStringLiteral("modem-settings: the device's first user AT command; an "
+                                                "empty one removes it."),
+                                 QStringLiteral("command")};
+    const QCommandLineOption at2{QStringLiteral("at2"),
+                                 QStringLiteral("modem-settings: the device's second user AT command."),
+                                 QStringLiteral("command")};
+
+    QList<QCommandLineOption> All() const {
+        return {help, port,     device,    packetLength, mode,        noVerify, yes,   ini,
+                dial, password, hangUp,    stall,        maxRewrites, json,     trace, number,
+                mute, dialling, expanders, rings,        at1,         at2};
+    }
+};
+
+// The command and its image. An empty text when they are right, else what is wrong.
+QString ReadCommand(const QCommandLineParser& parser, CliOptions& o) {
+    const QStringList positional = parser.positionalArguments();
+    const QString command = positional.value(0);
+    if (command == QLatin1String("info")) {
+        o.command = CliCommand::Info;
+    } else if (command == QLatin1String("write")) {
+        o.command = CliCommand::Write;
+        o.image = positional.value(1);
+        if (o.image.isEmpty()) {
+            return QStringLiteral("write needs an image file");
+        }
+    } else if (command == QLatin1String("start-update")) {
+        o.command = CliCommand::StartUpdate;
+    } else if (command == QLatin1String("modem-settings")) {
+        o.command = CliCommand::ModemSettings;
+    } else {
+        return command.isEmpty()
+                   ? QStringLiteral("no command: info, write, start-update or modem-settings (see --help)")
+                   : QStringLiteral("unknown command: ") + command;
+    }
+    const qsizetype expected = o.command == CliCommand::Write ? 2 : 1;
+    if (positional.size() > expected) {
+        return QStringLiteral("unexpected argument: ") + positional.at(expected);
+    }
+    return QString();
+}
+
+// The ports, the device and what the configuration file gives as defaults.
+QString ReadLine(const QCommandLineParser& parser, const OptionSet& set, const QString& programFolder,
+                 CliOptions& o) {
+    o.ports = parser.values(set.port);
+    if (o.ports.isEmpty()) {
+        return QStringLiteral("--port is required");
+    }
+    if (o.ports.size() > 1 && o.command != CliCommand::Write) {
+        return QStringLiteral("several --port only with write");
+    }
+    const auto deviceValue = IntegerIn(parser.value(set.device), 0, 15);
+    if (!deviceValue) {
+        return QStringLiteral("--device must be 0-15");
+    }
+    o.device = *deviceValue;
+
+    o.iniFile = parser.isSet(set.ini)
+                    ? parser.value(set.ini)
+                    : QDir(programFolder).filePath(QString::fromLatin1(config_keys::kIniFileName));
+    // A scripted run on defaults in place of the configured port map and settings would do the wrong thing
+    // quietly.
+    if (IniFileUnreadable(o.iniFile)) {
+        return QStringLiteral(
+                   "the configuration file %1 cannot be read (a folder, or no permission to read it)")
+            .arg(QDir::toNativeSeparators(o.iniFile));
+    }
+    // The configuration's sending mode and packet length are the defaults of --mode and --packet-length.
+    const ProgramSettings settings = ReadProgramSettings(o.iniFile);
+    o.packetLength = settings.packetLength;
+    if (parser.isSet(set.packetLength)) {
+        const auto length = IntegerIn(parser.value(set.packetLength), 0, TPageLayout::kPageOnWire);
+        if (!length || !TPageLayout::IsValidPacketLength(*length)) {
+            return QStringLiteral("--packet-length must be 26, 52 or 130");
+        }
+        o.packetLength = *length;
+    }
+
+    if (parser.isSet(set.mode)) {
+        const QString m = parser.value(set.mode);
+        if (m == QLatin1String("prompt")) {
+            o.mode = CliSendingMode::Prompt;
+        } else if (m == QLatin1String("pc")) {
+            o.mode = CliSendingMode::Pc;
+        } else if (m == QLatin1String("reply")) {
+            o.mode = CliSendingMode::Reply;
+        } else {
+            return QStringLiteral("--mode must be prompt, pc or reply");
+        }
+    } else {
+        const bool byPc = settings.sendingMode == 1;
+        o.mode = !byPc ? CliSendingMode::Prompt
+                       : (settings.replyPaced ? CliSendingMode::Reply : CliSendingMode::Pc);
+    }
+    return QString();
+}
+
+QString ReadRun(const QCommandLineParser& parser, const OptionSet& set, CliOptions& o) {
+    o.verify = !parser.isSet(set.noVerify);
+    o.yes = parser.isSet(set.yes);
+    if (parser.isSet(set.dial)) {
+        o.dialNumber = parser.value(set.dial);
+    }
+    if (parser.isSet(set.password)) {
+        o.password = parser.value(set.password);
+    }
+    o.hangUp = parser.isSet(set.hangUp);
+    const auto stallValue = IntegerIn(parser.value(set.stall), 1, 86400);
+    if (!stallValue) {
+        return QStringLiteral("--stall-timeout must be 1-86400 seconds");
+    }
+    o.stallTimeoutS = static_cast<std::uint32_t>(*stallValue);
+    const auto rewritesValue = IntegerIn(parser.value(set.maxRewrites), 1, 1000);
+    if (!rewritesValue) {
+        return QStringLiteral("--max-rewrites must be 1-1000");
+    }
+    o.maxRewrites = *rewritesValue;
+    o.json = parser.isSet(set.json);
+    o.traceFile = parser.value(set.trace);
+    return QString();
+}
+
+QString ReadModemSettings(const QCommandLineParser& parser, const OptionSet& set, CliOptions& o) {
+    ModemSettingsChanges& changes = o.modemSettings;
+    if (parser.isSet(set.number)) {
+        changes.number = parser.value(set.number);
+    }
+    if (parser.isSet(set.mute)) {
+        changes.mute = YesOrNo(parser.value(set.mute));
+        if (!changes.mute) {
+            return QStringLiteral("--mute must be yes or no");
+        }
+    }
+    if (parser.isSet(set.dialling)) {
+        const QString d = parser.value(set.dialling);
+        if (d != QLatin1String("tone") && d != QLatin1String("pulse")) {
+            return QStringLiteral("--dialling must be tone or pulse");
+        }
+        changes.pulse = d == QLatin1String("pulse");
+    }
+    for (const auto& [option, count] :
+         {std::pair{&set.expanders, &changes.expanders}, {&set.rings, &changes.rings}}) {
+        if (parser.isSet(*option)) {
+            *count = SettingsCountFromText(parser.value(*option));
+            if (!*count) {
+                return QStringLiteral("--%1: %2").arg(option->names().front(), modem_texts::kInvalidCount);
+            }
+        }
+    }
+    for (const auto& [option, command] :
+         {std::pair{&set.at1, &changes.command1}, {&set.at2, &changes.command2}}) {
+        if (parser.isSet(*option)) {
+            *command = TypedATCommand(parser.value(*option));
+            if (!*command) {
+                return QStringLiteral("--%1: %2")
+                    .arg(option->names().front(), modem_texts::kInvalidATCommand);
+            }
+        }
+    }
+    if (changes.Any() && o.command != CliCommand::ModemSettings) {
+        return QStringLiteral("--number, --mute, --dialling, --expanders, --rings, --at1 and --at2 only with "
+                              "modem-settings");
+    }
+    if (changes.AnyOfTheDevice() && !o.dialNumber) {
+        return QStringLiteral("--expanders, --rings, --at1 and --at2 need --dial: the device's settings are "
+                              "reached through the modem");
+    }
+    return QString();
+}
+
 } // namespace
 
 CliParseResult ParseCliArguments(const QStringList& arguments, const QString& programFolder) {
@@ -73,250 +309,24 @@ CliParseResult ParseCliArguments(const QStringList& arguments, const QString& pr
                                  QStringLiteral("info, write, start-update or modem-settings"));
     parser.addPositionalArgument(QStringLiteral("image"), QStringLiteral("the image for write"),
                                  QStringLiteral("[image]"));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("This help."));
-    const QCommandLineOption port(
-        QStringLiteral("port"),
-        QStringLiteral("COM<n> as the window maps it, a device path, simulator or "
-                       "simulator-modem; repeat it to write several devices at once."),
-        QStringLiteral("port"));
-    const QCommandLineOption device(QStringLiteral("device"),
-                                    QStringLiteral("0 the controller (default), 1-15 the expanders."),
-                                    QStringLiteral("n"), QStringLiteral("0"));
-    const QCommandLineOption packetLength(QStringLiteral("packet-length"),
-                                          QStringLiteral("26, 52 or 130 data bytes a telegram (default: the "
-                                                         "configuration's, else 130)."),
-                                          QStringLiteral("bytes"));
-    const QCommandLineOption mode(
-        QStringLiteral("mode"),
-        QStringLiteral("prompt (\"Dle výzvy\"), pc (\"Dle PC\") or reply (\"Dle PC\", the "
-                       "next telegram as soon as the reply is in); default: the "
-                       "configuration's."),
-        QStringLiteral("mode"));
-    const QCommandLineOption noVerify(QStringLiteral("no-verify"), QStringLiteral("Do not read back."));
-    const QCommandLineOption yes(QStringLiteral("yes"), QStringLiteral("start-update without asking."));
-    const QCommandLineOption ini(
-        QStringLiteral("ini"),
-        QStringLiteral("Configuration file (default: the window's, beside the program)."),
-        QStringLiteral("file"));
-    const QCommandLineOption dial(QStringLiteral("dial"),
-                                  QStringLiteral("Dial this number through the modem first."),
-                                  QStringLiteral("number"));
-    const QCommandLineOption password(QStringLiteral("password"),
-                                      QStringLiteral("The device password (default: the stored one, else a "
-                                                     "prompt on a terminal)."),
-                                      QStringLiteral("password"));
-    const QCommandLineOption hangUp(QStringLiteral("hangup"),
-                                    QStringLiteral("Hang up the modem at the end."));
-    const QCommandLineOption stall(
-        QStringLiteral("stall-timeout"),
-        QStringLiteral("End a run that made no progress for this long (default 30)."),
-        QStringLiteral("seconds"), QStringLiteral("30"));
-    const QCommandLineOption maxRewrites(
-        QStringLiteral("max-rewrites"),
-        QStringLiteral("write: give up (exit 7) once one sub-page of the controller has read back wrong this "
-                       "many times in a row (default 5)."),
-        QStringLiteral("n"), QStringLiteral("5"));
-    const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("One JSON object per event on stdout."));
-    const QCommandLineOption trace(
-        QStringLiteral("trace"), QStringLiteral("Write a wire trace to this file."), QStringLiteral("file"));
-    const QCommandLineOption number(QStringLiteral("number"),
-                                    QStringLiteral("modem-settings: the number the window dials."),
-                                    QStringLiteral("number"));
-    const QCommandLineOption mute(QStringLiteral("mute"),
-                                  QStringLiteral("modem-settings: mute the modem while dialling, yes or no."),
-                                  QStringLiteral("yes|no"));
-    const QCommandLineOption dialling(QStringLiteral("dialling"),
-                                      QStringLiteral("modem-settings: tone or pulse dialling."),
-                                      QStringLiteral("tone|pulse"));
-    const QCommandLineOption expanders(QStringLiteral("expanders"),
-                                       QStringLiteral("modem-settings: the device's expander count, 0-255."),
-                                       QStringLiteral("n"));
-    const QCommandLineOption rings(QStringLiteral("rings"),
-                                   QStringLiteral("modem-settings: the rings before the device's modem "
-                                                  "answers, 0-255 (software 2.12 on)."),
-                                   QStringLiteral("n"));
-    const QCommandLineOption at1(QStringLiteral("at1"),
-                                 QStringLiteral("modem-settings: the device's first user AT command; an "
-                                                "empty one removes it."),
-                                 QStringLiteral("command"));
-    const QCommandLineOption at2(QStringLiteral("at2"),
-                                 QStringLiteral("modem-settings: the device's second user AT command."),
-                                 QStringLiteral("command"));
-    parser.addOptions({help, port,     device,    packetLength, mode,        noVerify, yes,   ini,
-                       dial, password, hangUp,    stall,        maxRewrites, json,     trace, number,
-                       mute, dialling, expanders, rings,        at1,         at2});
+    const OptionSet set;
+    parser.addOptions(set.All());
 
     if (!parser.parse(arguments)) {
         return {std::nullopt, parser.errorText(), exit_code::kUsage};
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(set.help)) {
         return {std::nullopt, parser.helpText(), exit_code::kDone};
     }
-
     CliOptions o;
-    const QStringList positional = parser.positionalArguments();
-    const QString command = positional.value(0);
-    if (command == QLatin1String("info")) {
-        o.command = CliCommand::Info;
-    } else if (command == QLatin1String("write")) {
-        o.command = CliCommand::Write;
-        o.image = positional.value(1);
-        if (o.image.isEmpty()) {
-            return {std::nullopt, QStringLiteral("write needs an image file"), exit_code::kUsage};
+    // In this order, each on what the ones before it read; the first that finds something wrong ends it.
+    const std::function<QString()> steps[] = {
+        [&] { return ReadCommand(parser, o); }, [&] { return ReadLine(parser, set, programFolder, o); },
+        [&] { return ReadRun(parser, set, o); }, [&] { return ReadModemSettings(parser, set, o); }};
+    for (const auto& step : steps) {
+        if (const QString error = step(); !error.isEmpty()) {
+            return {std::nullopt, error, exit_code::kUsage};
         }
-    } else if (command == QLatin1String("start-update")) {
-        o.command = CliCommand::StartUpdate;
-    } else if (command == QLatin1String("modem-settings")) {
-        o.command = CliCommand::ModemSettings;
-    } else {
-        return {std::nullopt,
-                command.isEmpty()
-                    ? QStringLiteral("no command: info, write, start-update or modem-settings (see --help)")
-                    : QStringLiteral("unknown command: ") + command,
-                exit_code::kUsage};
-    }
-    const qsizetype expected = o.command == CliCommand::Write ? 2 : 1;
-    if (positional.size() > expected) {
-        return {std::nullopt, QStringLiteral("unexpected argument: ") + positional.at(expected),
-                exit_code::kUsage};
-    }
-
-    o.ports = parser.values(port);
-    if (o.ports.isEmpty()) {
-        return {std::nullopt, QStringLiteral("--port is required"), exit_code::kUsage};
-    }
-    if (o.ports.size() > 1 && o.command != CliCommand::Write) {
-        return {std::nullopt, QStringLiteral("several --port only with write"), exit_code::kUsage};
-    }
-    const auto deviceValue = IntegerIn(parser.value(device), 0, 15);
-    if (!deviceValue) {
-        return {std::nullopt, QStringLiteral("--device must be 0-15"), exit_code::kUsage};
-    }
-    o.device = *deviceValue;
-
-    o.iniFile = parser.isSet(ini) ? parser.value(ini)
-                                  : QDir(programFolder).filePath(QString::fromLatin1(kIniFileName));
-    // A scripted run on defaults in place of the configured port map and settings would do the wrong thing
-    // quietly.
-    if (IniFileUnreadable(o.iniFile)) {
-        return {
-            std::nullopt,
-            QStringLiteral("the configuration file %1 cannot be read (a folder, or no permission to read it)")
-                .arg(QDir::toNativeSeparators(o.iniFile)),
-            exit_code::kUsage};
-    }
-    const int configuredLength = ReadIniValue(o.iniFile, QStringLiteral("Komunikace"),
-                                              QStringLiteral("DelkaPaketu"), TIniValueType::Integer, 130)
-                                     .toInt();
-    const QString lengthText =
-        parser.isSet(packetLength) ? parser.value(packetLength) : QString::number(configuredLength);
-    if (lengthText != QLatin1String("26") && lengthText != QLatin1String("52") &&
-        lengthText != QLatin1String("130")) {
-        if (parser.isSet(packetLength)) {
-            return {std::nullopt, QStringLiteral("--packet-length must be 26, 52 or 130"), exit_code::kUsage};
-        }
-        o.packetLength = 130;
-    } else {
-        o.packetLength = lengthText.toInt();
-    }
-
-    if (parser.isSet(mode)) {
-        const QString m = parser.value(mode);
-        if (m == QLatin1String("prompt")) {
-            o.mode = CliSendingMode::Prompt;
-        } else if (m == QLatin1String("pc")) {
-            o.mode = CliSendingMode::Pc;
-        } else if (m == QLatin1String("reply")) {
-            o.mode = CliSendingMode::Reply;
-        } else {
-            return {std::nullopt, QStringLiteral("--mode must be prompt, pc or reply"), exit_code::kUsage};
-        }
-    } else {
-        const bool byPc = ReadIniValue(o.iniFile, QStringLiteral("Program"), QStringLiteral("Cekej na vyzvu"),
-                                       TIniValueType::Integer, 0)
-                              .toInt() == 1;
-        const bool replyPaced =
-            ReadIniValue(o.iniFile, QStringLiteral("Program"), QStringLiteral("Odesilat po odpovedi"),
-                         TIniValueType::Boolean, false)
-                .toBool();
-        o.mode = !byPc ? CliSendingMode::Prompt : (replyPaced ? CliSendingMode::Reply : CliSendingMode::Pc);
-    }
-
-    o.verify = !parser.isSet(noVerify);
-    o.yes = parser.isSet(yes);
-    if (parser.isSet(dial)) {
-        o.dialNumber = parser.value(dial);
-    }
-    if (parser.isSet(password)) {
-        o.password = parser.value(password);
-    }
-    o.hangUp = parser.isSet(hangUp);
-    const auto stallValue = IntegerIn(parser.value(stall), 1, 86400);
-    if (!stallValue) {
-        return {std::nullopt, QStringLiteral("--stall-timeout must be 1-86400 seconds"), exit_code::kUsage};
-    }
-    o.stallTimeoutS = static_cast<std::uint32_t>(*stallValue);
-    const auto rewritesValue = IntegerIn(parser.value(maxRewrites), 1, 1000);
-    if (!rewritesValue) {
-        return {std::nullopt, QStringLiteral("--max-rewrites must be 1-1000"), exit_code::kUsage};
-    }
-    o.maxRewrites = *rewritesValue;
-    o.json = parser.isSet(json);
-    o.traceFile = parser.value(trace);
-
-    ModemSettingsChanges& changes = o.modemSettings;
-    if (parser.isSet(number)) {
-        changes.number = parser.value(number);
-    }
-    if (parser.isSet(mute)) {
-        changes.mute = YesOrNo(parser.value(mute));
-        if (!changes.mute) {
-            return {std::nullopt, QStringLiteral("--mute must be yes or no"), exit_code::kUsage};
-        }
-    }
-    if (parser.isSet(dialling)) {
-        const QString d = parser.value(dialling);
-        if (d != QLatin1String("tone") && d != QLatin1String("pulse")) {
-            return {std::nullopt, QStringLiteral("--dialling must be tone or pulse"), exit_code::kUsage};
-        }
-        changes.pulse = d == QLatin1String("pulse");
-    }
-    for (const auto& [option, count] :
-         {std::pair{&expanders, &changes.expanders}, {&rings, &changes.rings}}) {
-        if (parser.isSet(*option)) {
-            *count = SettingsCountFromText(parser.value(*option));
-            if (!*count) {
-                return {std::nullopt,
-                        QStringLiteral("--%1: %2").arg(option->names().front(), modem_texts::kInvalidCount),
-                        exit_code::kUsage};
-            }
-        }
-    }
-    for (const auto& [option, command] : {std::pair{&at1, &changes.command1}, {&at2, &changes.command2}}) {
-        if (parser.isSet(*option)) {
-            *command = TypedATCommand(parser.value(*option));
-            if (!*command) {
-                return {
-                    std::nullopt,
-                    QStringLiteral("--%1: %2").arg(option->names().front(), modem_texts::kInvalidATCommand),
-                    exit_code::kUsage};
-            }
-        }
-    }
-    if (changes.Any() && o.command != CliCommand::ModemSettings) {
-        return {
-            std::nullopt,
-            QStringLiteral("--number, --mute, --dialling, --expanders, --rings, --at1 and --at2 only with "
-                           "modem-settings"),
-            exit_code::kUsage};
-    }
-    if (changes.AnyOfTheDevice() && !o.dialNumber) {
-        return {std::nullopt,
-                QStringLiteral("--expanders, --rings, --at1 and --at2 need --dial: the device's settings are "
-                               "reached through the modem"),
-                exit_code::kUsage};
     }
     return {o, QString(), exit_code::kDone};
 }

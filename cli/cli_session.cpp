@@ -1,18 +1,14 @@
 #include "cli/cli_session.h"
 
-#include "access/access_texts.h"
 #include "modem/modem_texts.h"
 #include "serial/com_port_names.h"
 #include "serial/configured_port_path.h"
 #include "update/device_table.h"
 #include "update/firmware_image.h"
-#include "update/service_record.h"
 #include "update/update_texts.h"
-#include "update/write_estimate.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
 
 #include <algorithm>
 
@@ -23,13 +19,18 @@ constexpr int kModemTickMs = 500;
 constexpr int kStallCheckMs = 200;
 constexpr int kGaugeExtra = 4;
 
-const QString kAction[] = {QStringLiteral("info"), QStringLiteral("write"), QStringLiteral("start-update"),
-                           QStringLiteral("modem-settings")};
-// What a modem-settings service record names as its device.
-const QString kModemLinkUnit = QStringLiteral("modem-link unit");
-
-QString ActionOf(CliCommand command) {
-    return kAction[static_cast<int>(command)];
+ServiceAction ActionOf(CliCommand command) {
+    switch (command) {
+    case CliCommand::Info:
+        return ServiceAction::Info;
+    case CliCommand::Write:
+        return ServiceAction::Write;
+    case CliCommand::StartUpdate:
+        return ServiceAction::StartUpdate;
+    case CliCommand::ModemSettings:
+        break;
+    }
+    return ServiceAction::ModemSettings;
 }
 
 } // namespace
@@ -40,9 +41,8 @@ TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFac
       programFolder_(std::move(programFolder)), prompt_(options.password),
       settingsPrompt_(options.modemSettings) {
     TConsoleWindow::Listener listener;
-    listener.box = [this](BoxKind kind, const QString& text) { OnBox(kind, text); };
+    listener.box = [this](BoxKind, const QString& text) { OnBox(text); };
     listener.status = [this](const QString& text) { OnStatus(text); };
-    listener.mainButtons = [this](bool on) { OnMainButtons(on); };
     listener.progress = [this](int progress, int max) {
         const int identification =
             DeviceAt(options_.device).identification == Identification::OneBlock ? 1 : 0;
@@ -52,66 +52,39 @@ TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFac
         }
     };
     listener.reopenPort = [this] {
-        if (modem_->LinkInUse()) {
-            engine_.OpenSendWindow();
+        if (session_->ModemLinkInUse()) {
+            session_->Engine().OpenSendWindow();
         } else {
             OpenDirectPort();
         }
     };
-    // After CONNECT: what arrives first is the unit's answer to the login, not the noise of a port opening.
-    listener.receiveTelegrams = [this] {
-        dispatch_.SetDiscardFirstChunk(false);
-        InstallTelegramReceiver();
-    };
-    listener.writeRunning = [this] { return update_ && update_->WriteRunning(); };
-    listener.modemLinkInUse = [this] { return modem_ && modem_->LinkInUse(); };
+    listener.receiveTelegrams = [this] { session_->ReceiveTelegrams(); };
+    listener.writeRunning = [this] { return session_ && session_->WriteRunning(); };
+    listener.modemLinkInUse = [this] { return session_ && session_->ModemLinkInUse(); };
     // As the window's message 1424: the dialog opens outside the reply handler that ended the read chain.
     listener.modemSettingsMessage = [this] {
         QMetaObject::invokeMethod(this, &TCliSession::OnModemSettingsMessage, Qt::QueuedConnection);
     };
     window_ = std::make_unique<TConsoleWindow>(programFolder_, options_.device, options_.verify, options_.yes,
                                                options_.image, std::move(listener));
+    session_ = std::make_unique<TSession>(TSessionSetup{*window_, *window_, prompt_, settingsPrompt_,
+                                                        MillisecondClock::System(), std::move(backends),
+                                                        programFolder_, options_.iniFile,
+                                                        options_.packetLength, TraceFile(), kModemTickMs},
+                                          Events());
 
-    engine_.SetSendingMode(options_.mode == CliSendingMode::Prompt ? SendingMode::ByPrompt
-                                                                   : SendingMode::ByPc);
-    engine_.SetReplyPaced(options_.mode == CliSendingMode::Reply);
-    engine_.SetSendTickSwitch([this](bool on) { on ? sendTick_.start() : sendTick_.stop(); });
-
-    engine_.Driver().SetBackendFactory(std::move(backends));
+    TKomunikace& engine = session_->Engine();
+    engine.SetSendingMode(options_.mode == CliSendingMode::Prompt ? SendingMode::ByPrompt
+                                                                  : SendingMode::ByPc);
+    engine.SetReplyPaced(options_.mode == CliSendingMode::Reply);
+    engine.SetSendTickSwitch([this](bool on) { on ? sendTick_.start() : sendTick_.stop(); });
     const int com = ComNumberOf(port_);
-    engine_.Driver().SetPortName(com > 0 ? ComPortName(com) : port_);
-    engine_.SetTransmitObserver([this](auto telegram) { OnTransmitted(telegram); });
-    engine_.Driver().OnPortLost = [this](TSerialPortDriver*) {
-        const QString path = ConfiguredSystemPortPath(options_.iniFile, engine_.Driver().PortName());
-        End(exit_code::kPort, QStringLiteral("port %1 was lost: the device is gone or its adapter was pulled")
-                                  .arg(path == port_ ? port_ : QStringLiteral("%1 (%2)").arg(port_, path)));
-    };
-    if (!options_.traceFile.isEmpty()) {
-        const QString file = options_.ports.size() > 1
-                                 ? options_.traceFile + QLatin1Char('.') +
-                                       QString(port_).replace(QLatin1Char('/'), QLatin1Char('_'))
-                                 : options_.traceFile;
-        trace_ = std::make_unique<TWireTrace>(file, engine_.Clock());
-        dispatch_.SetTelegramObserver([this](auto telegram) { trace_->Received(telegram); });
-    }
-
-    update_ = std::make_unique<TFirmwareUpdate>(engine_, *window_, *window_, options_.packetLength);
-    update_->SetReadBackMismatchHandler([this](const auto& mismatch) { OnReadBackMismatch(mismatch); });
-    dispatch_.SetControllerReplyHandler([this](auto t) { update_->HandleControllerReply(t); });
-    dispatch_.SetExpanderReplyHandler([this](auto t) { update_->HandleExpanderReply(t); });
-    TModemPath modemPath =
-        MakeModemPath(engine_, *window_, *window_, prompt_, settingsPrompt_, options_.iniFile, kModemTickMs);
-    modem_ = std::move(modemPath.link);
-    access_ = std::move(modemPath.access);
-    settings_ = std::move(modemPath.settings);
-    access_->SetWriteAccessClosedHandler([this] { OnWriteAccessClosed(); });
-    modem_->AddLinkLostHandler([this] { OnLinkLost(); });
-    dispatch_.SetParameterReplyHandler([this](auto t) { access_->HandleParameterReply(t); });
+    engine.Driver().SetPortName(com > 0 ? ComPortName(com) : port_);
 
     sendTick_.setInterval(kSendTickMs);
-    connect(&sendTick_, &QTimer::timeout, this, [this] { engine_.SendTick(); });
+    connect(&sendTick_, &QTimer::timeout, this, [this] { session_->Engine().SendTick(); });
     modemTick_.setInterval(kModemTickMs);
-    connect(&modemTick_, &QTimer::timeout, this, [this] { modem_->Tmr_ModemTimer(); });
+    connect(&modemTick_, &QTimer::timeout, this, [this] { session_->Modem().Tmr_ModemTimer(); });
     stallCheck_.setInterval(kStallCheckMs);
     connect(&stallCheck_, &QTimer::timeout, this, &TCliSession::CheckStall);
 }
@@ -123,52 +96,58 @@ TCliSession::~TCliSession() {
     stallCheck_.stop();
 }
 
-bool TCliSession::OpenPort(std::uint32_t baud) {
-    if (engine_.OpenPortAt(baud)) {
-        return true;
+TSessionEvents TCliSession::Events() {
+    TSessionEvents events;
+    events.jobEnded = [this](const TFirmwareUpdate::JobEnd& end) { OnJobEnded(end); };
+    events.readBackMismatch = [this](const auto& mismatch) { OnReadBackMismatch(mismatch); };
+    events.bypassSet = [this] { OnBypassSet(); };
+    events.linkLost = [this](TSessionEvents::LinkLoss loss) { OnLinkLost(loss); };
+    events.portLost = [this] { OnPortLost(); };
+    events.modemSettingsEnded = [this](const auto& end) { OnModemSettingsEnded(end); };
+    return events;
+}
+
+// Several ports at once each get a trace of their own.
+QString TCliSession::TraceFile() const {
+    if (options_.traceFile.isEmpty() || options_.ports.size() <= 1) {
+        return options_.traceFile;
     }
-    const QString path = ConfiguredSystemPortPath(options_.iniFile, engine_.Driver().PortName());
-    const QString reason = engine_.Driver().LastOpenErrorText();
-    End(exit_code::kPort,
-        QStringLiteral("port %1 (%2) could not be opened%3")
-            .arg(port_, path, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
-    return false;
+    return options_.traceFile + QLatin1Char('.') + QString(port_).replace(QLatin1Char('/'), QLatin1Char('_'));
 }
 
 void TCliSession::OpenDirectPort() {
-    engine_.ClosePort();
-    if (!OpenPort(TKomunikace::kDirectBaud)) {
+    if (session_->OpenDirectPort()) {
         return;
     }
-    engine_.SetTransmitLineControl(true);
-    dispatch_.SetDiscardFirstChunk(true);
-    engine_.OpenSendWindow();
-    engine_.FlushPort(true, true);
-    InstallTelegramReceiver();
+    const TSerialPortDriver& driver = session_->Engine().Driver();
+    const QString path = ConfiguredSystemPortPath(options_.iniFile, driver.PortName());
+    const QString reason = driver.LastOpenErrorText();
+    End(exit_code::kPort,
+        QStringLiteral("port %1 (%2) could not be opened%3")
+            .arg(port_, path, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
 }
 
-void TCliSession::InstallTelegramReceiver() {
-    engine_.SetReceiveHandler([this](TSerialPortDriver* s, const std::uint8_t* d, std::uint32_t n) {
-        dispatch_.TelegramReceiveData(s, d, n);
-    });
+void TCliSession::OnPortLost() {
+    const QString path = ConfiguredSystemPortPath(options_.iniFile, session_->Engine().Driver().PortName());
+    End(exit_code::kPort, QStringLiteral("port %1 was lost: the device is gone or its adapter was pulled")
+                              .arg(path == port_ ? port_ : QStringLiteral("%1 (%2)").arg(port_, path)));
 }
 
 void TCliSession::Start() {
-    history_.JobStarted();
+    session_->BeginAction();
     sinceProgress_.start();
-    QJsonObject what{{QStringLiteral("command"), ActionOf(options_.command)}};
+    QJsonObject what{{QStringLiteral("command"), ServiceActionName(ActionOf(options_.command))}};
     if (options_.command != CliCommand::ModemSettings) {
         what[QStringLiteral("device")] = DeviceAt(options_.device).name;
     }
     if (options_.command == CliCommand::Write) {
         what[QStringLiteral("image")] = options_.image;
-        const QFileInfo image(options_.image);
-        const TDeviceRow& device = DeviceAt(options_.device);
-        const std::uint32_t estimate = EstimateWriteMs(
-            {static_cast<int>(image.size() / kPageSize), options_.packetLength,
-             options_.verify && device.readBackApplies, device.identification == Identification::TextChain,
-             TKomunikace::kDirectBaud, options_.mode == CliSendingMode::Reply});
-        what[QStringLiteral("estimate_s")] = static_cast<int>((estimate + 500) / 1000);
+        // Through a modem the rate is known only after CONNECT, and told then.
+        if (!options_.dialNumber) {
+            const std::uint32_t estimate = session_->EstimateWriteMs(
+                static_cast<int>(QFileInfo(options_.image).size() / kPageSize), options_.verify);
+            what[QStringLiteral("estimate_s")] = static_cast<int>((estimate + 500) / 1000);
+        }
     }
     reporter_.Start(port_, what);
     stallCheck_.start();
@@ -197,11 +176,11 @@ void TCliSession::Start() {
         return;
     }
     modemTick_.start();
-    modem_->Btn_VytocModemClick();
+    session_->Modem().Btn_VytocModemClick();
     if (Ended()) {
         return;
     }
-    if (!modem_->ModemConnected()) {
+    if (!session_->Modem().ModemConnected()) {
         End(exit_code::kPort, QStringLiteral("the modem did not connect: ") + window_->StatusText());
         return;
     }
@@ -216,11 +195,10 @@ void TCliSession::RunCommand() {
     sinceProgress_.restart();
     switch (options_.command) {
     case CliCommand::Info:
-        update_->Btn_NactiInfoClick();
+        session_->ReadInfo();
         break;
     case CliCommand::Write:
-        update_->Btn_SouborClick();
-        update_->Btn_ZapsatProgramClick();
+        RunWrite();
         break;
     case CliCommand::StartUpdate:
         if (!options_.yes) {
@@ -228,109 +206,109 @@ void TCliSession::RunCommand() {
                 QStringLiteral("start-update needs --yes in place of the confirmation"));
             return;
         }
-        update_->Btn_SpustitUpdateClick();
+        session_->StartUpdate();
         break;
     case CliCommand::ModemSettings:
-        settings_->Btn_NastaveniModemuClick();
+        session_->OpenModemSettings();
+        break;
+    }
+}
+
+void TCliSession::RunWrite() {
+    session_->Update().Btn_SouborClick();
+    session_->StartWrite();
+    if (options_.dialNumber && session_->WriteRunning()) {
+        const std::uint32_t estimate = session_->EstimateWriteMs(
+            static_cast<int>(session_->Update().PageList().size()) - 1, options_.verify);
+        reporter_.Message(port_, QStringLiteral("estimated at %1 bit/s: %2 s")
+                                     .arg(session_->Engine().LinkRate())
+                                     .arg((estimate + 500) / 1000));
+    }
+}
+
+void TCliSession::OnJobEnded(const TFirmwareUpdate::JobEnd& end) {
+    if (Ended()) {
+        return;
+    }
+    using Outcome = TFirmwareUpdate::JobEnd::Outcome;
+    using Job = TFirmwareUpdate::JobEnd::Job;
+    switch (end.outcome) {
+    case Outcome::Done:
+        End(exit_code::kDone, end.job == Job::Write         ? update_texts::kWriteSucceeded
+                              : end.job == Job::UpdateStart ? update_texts::kUpdateStarted
+                                                            : QStringLiteral("identification read"));
+        break;
+    case Outcome::SerialNumberTooShort:
+        End(exit_code::kDeviceRefused, end.result);
+        break;
+    case Outcome::ImageRefused:
+        End(exit_code::kImageRefused, end.result);
+        break;
+    // The session's own cancel, or the lost link, which is told on its own and decides the exit.
+    case Outcome::Cancelled:
+    case Outcome::LinkLost:
         break;
     }
 }
 
 void TCliSession::OnModemSettingsMessage() {
-    if (Ended()) {
-        return;
-    }
-    settings_->HandleModemSettingsMessage();
-    if (!settingsPrompt_.Refusal().isEmpty()) {
-        End(exit_code::kDeviceRefused, settingsPrompt_.Refusal());
-    } else if (!settings_->Writing()) {
-        EndModemSettings();
-    }
-}
-
-void TCliSession::OnWriteAccessClosed() {
-    settings_->WriteAccessClosed();
-    if (!Ended() && options_.command == CliCommand::ModemSettings && settingsPrompt_.Entered() &&
-        !settings_->Writing()) {
-        EndModemSettings();
+    if (!Ended()) {
+        session_->HandleModemSettingsMessage();
     }
 }
 
 // A setting the unit confirmed otherwise is refused as one it does not have: the unit does not hold what
-// was asked.
-void TCliSession::EndModemSettings() {
-    if (!settings_->ConfirmedOtherwise().isEmpty()) {
-        End(exit_code::kDeviceRefused, modem_texts::kConfirmedOtherValue.arg(
-                                           settings_->ConfirmedOtherwise().join(QStringLiteral(", "))));
-        return;
-    }
-    if (!settingsNotStored_.isEmpty()) {
-        End(exit_code::kUsage, settingsNotStored_);
-        return;
-    }
-    const bool written = settingsPrompt_.Entered().has_value();
-    End(exit_code::kDone,
-        written ? QStringLiteral("modem settings written") : QStringLiteral("modem settings read"));
-}
-
-void TCliSession::OnBox(BoxKind kind, const QString& text) {
+// was asked. The PC's part not stored is the configuration file's fault, as a number to dial would be.
+void TCliSession::OnModemSettingsEnded(const TSessionEvents::ModemSettingsEnd& end) {
     if (Ended()) {
         return;
     }
-    if (text == update_texts::kWriteSucceeded || text == update_texts::kUpdateStarted) {
-        End(exit_code::kDone, text);
-        return;
+    if (!settingsPrompt_.Refusal().isEmpty()) {
+        End(exit_code::kDeviceRefused, settingsPrompt_.Refusal());
+    } else if (!end.confirmedOtherwise.isEmpty()) {
+        End(exit_code::kDeviceRefused,
+            modem_texts::kConfirmedOtherValue.arg(end.confirmedOtherwise.join(QStringLiteral(", "))));
+    } else if (!end.pcStored) {
+        End(exit_code::kUsage,
+            modem_texts::kSettingsNotStored.arg(QDir::toNativeSeparators(options_.iniFile)));
+    } else {
+        End(exit_code::kDone, settingsPrompt_.Entered() ? QStringLiteral("modem settings written")
+                                                        : QStringLiteral("modem settings read"));
     }
-    if (text == update_texts::kSerialNumberTooShort) {
-        End(exit_code::kDeviceRefused, text);
-        return;
+}
+
+void TCliSession::OnBox(const QString& text) {
+    if (!Ended()) {
+        reporter_.Message(port_, text);
     }
-    // The device's own writes may still be on their way: they finish before the session ends.
-    if (text == modem_texts::kSettingsNotStored.arg(QDir::toNativeSeparators(options_.iniFile))) {
-        settingsNotStored_ = text;
-        return;
-    }
-    if (phase_ == Phase::Running && options_.command == CliCommand::Write && kind == BoxKind::Error &&
-        !update_->WriteRunning()) {
-        End(exit_code::kImageRefused, text);
-        return;
-    }
-    reporter_.Message(port_, text);
 }
 
 void TCliSession::OnStatus(const QString& text) {
-    if (Ended()) {
-        return;
+    if (!Ended()) {
+        reporter_.Message(port_, text);
     }
-    reporter_.Message(port_, text);
-    if (phase_ == Phase::LoggingIn && text == access_texts::kBypassSet) {
-        // As an operator's click after the status bar said so: the device access is still handling the reply
-        // that set bypass, and ends it by taking the send tick back, which would stop what started here.
+}
+
+// As an operator's click after the status bar said so: the device access is still handling the reply that
+// set bypass, and ends it by taking the send tick back, which would stop what started here.
+void TCliSession::OnBypassSet() {
+    if (!Ended() && phase_ == Phase::LoggingIn) {
         phase_ = Phase::Running;
         QMetaObject::invokeMethod(this, &TCliSession::RunCommand, Qt::QueuedConnection);
     }
 }
 
-// A refused login hangs up only after the third refusal, which the access reports as such; anything else
-// that ends the call is the line's doing.
-void TCliSession::OnLinkLost() {
-    if (access_->RefusedForGood()) {
+void TCliSession::OnLinkLost(TSessionEvents::LinkLoss loss) {
+    if (loss == TSessionEvents::LinkLoss::LoginRefusedForGood) {
         End(exit_code::kDeviceRefused, QStringLiteral("the device refused the password; the modem hung up"));
         return;
     }
     End(exit_code::kPort, QStringLiteral("the modem link was lost"));
 }
 
-void TCliSession::OnMainButtons(bool on) {
-    if (on && !Ended() && phase_ == Phase::Running && options_.command == CliCommand::Info) {
-        End(exit_code::kDone, QStringLiteral("identification read"));
-    }
-}
-
 // The stall check cannot see a sub-page that never reads back right: the request awaited alternates between
 // the write and the read-back, so the run looks busy for ever.
 void TCliSession::OnReadBackMismatch(const TFirmwareUpdate::ReadBackMismatch& mismatch) {
-    ++mismatches_;
     reporter_.Mismatch(port_, mismatch.Position(), mismatch.consecutive);
     if (mismatch.consecutive >= options_.maxRewrites) {
         End(exit_code::kVerificationIncomplete,
@@ -340,16 +318,10 @@ void TCliSession::OnReadBackMismatch(const TFirmwareUpdate::ReadBackMismatch& mi
     }
 }
 
-void TCliSession::OnTransmitted(std::span<const std::uint8_t> telegram) {
-    history_.Transmitted(telegram);
-    if (trace_) {
-        trace_->Sent(telegram);
-    }
-}
-
 const AwaitedReply& TCliSession::CurrentlyAwaited() const {
-    const AwaitedReply* const awaited[] = {&update_->Awaited(), &access_->Awaited(), &settings_->Awaited()};
-    if (const auto inFlight = engine_.TelegramInFlight()) {
+    const AwaitedReply* const awaited[] = {&session_->Update().Awaited(), &session_->Access().Awaited(),
+                                           &session_->Settings().Awaited()};
+    if (const auto inFlight = session_->Engine().TelegramInFlight()) {
         for (const AwaitedReply* a : awaited) {
             if (a->Awaits() && a->request == *inFlight) {
                 return *a;
@@ -361,7 +333,7 @@ const AwaitedReply& TCliSession::CurrentlyAwaited() const {
             return *a;
         }
     }
-    return update_->Awaited();
+    return session_->Update().Awaited();
 }
 
 QString TCliSession::ProgressSignature() const {
@@ -396,18 +368,12 @@ void TCliSession::CheckStall() {
     if (sinceProgress_.elapsed() < static_cast<qint64>(options_.stallTimeoutS) * 1000) {
         return;
     }
-    const bool verifying = update_->Awaited().kind == AwaitedReply::Kind::ReadBack;
+    const bool verifying = session_->Update().Awaited().kind == AwaitedReply::Kind::ReadBack;
     End(verifying ? exit_code::kVerificationIncomplete : exit_code::kNoAnswer,
         QStringLiteral("no progress for %1 s: %2").arg(options_.stallTimeoutS).arg(AwaitedDescription()));
 }
 
 void TCliSession::Cancel() {
-    if (Ended()) {
-        return;
-    }
-    if (update_->WriteRunning()) {
-        update_->Btn_PrerusitClick();
-    }
     End(exit_code::kCancelled, update_texts::kLogCancelled);
 }
 
@@ -427,6 +393,17 @@ QJsonObject TCliSession::Identification() const {
     return labels;
 }
 
+// A run that ended without its job telling so: what the command line saw is its result.
+void TCliSession::RecordEnd(int exitCode, const QString& text) {
+    session_->RecordEnd(ActionOf(options_.command),
+                        exitCode == exit_code::kDone ? TFirmwareUpdate::JobEnd::kDone : text,
+                        [this](ServiceRecord& record) {
+                            if (options_.command == CliCommand::Write) {
+                                record.imagePath = options_.image;
+                            }
+                        });
+}
+
 void TCliSession::End(int exitCode, const QString& text) {
     if (Ended()) {
         return;
@@ -435,49 +412,26 @@ void TCliSession::End(int exitCode, const QString& text) {
     phase_ = Phase::Ended;
     // A dial still waiting for its modem gives up at once.
     window_->SetTerminating();
-    engine_.StopSending();
+    session_->Engine().StopSending();
     stallCheck_.stop();
-    if (update_->WriteRunning()) {
-        update_->Btn_PrerusitClick();
-    }
-    if (options_.hangUp && modem_->ModemConnected()) {
-        modem_->Btn_OdpojModemClick();
+    session_->AbandonWrite(text);
+    // Before the hang-up, while the record can still name the unit the settings came from.
+    RecordEnd(exitCode, text);
+    if (options_.hangUp && session_->Modem().ModemConnected()) {
+        session_->Modem().Btn_OdpojModemClick();
     }
     modemTick_.stop();
 
-    QJsonObject identification = Identification();
-    ServiceRecord record;
-    record.action = ActionOf(options_.command);
-    record.port = port_;
-    record.device = DeviceAt(options_.device).name;
-    for (auto it = identification.begin(); it != identification.end(); ++it) {
-        record.identification << it.value().toString();
-    }
+    QJsonObject details = Identification();
     if (options_.command == CliCommand::ModemSettings) {
         const auto& values = settingsPrompt_.Entered() ? settingsPrompt_.Entered() : settingsPrompt_.Shown();
-        record.device = options_.dialNumber ? kModemLinkUnit : QString();
         if (values) {
-            identification = ModemSettingsReport(*values);
-            if (values->device) {
-                record.identification =
-                    QStringList{values->device->softwareText, values->device->hardwareText};
-            }
+            details = ModemSettingsReport(*values);
         }
     }
-    if (options_.command == CliCommand::Write) {
-        record.imagePath = options_.image;
-        record.packetLength = options_.packetLength;
-        record.verify = options_.verify && DeviceAt(options_.device).readBackApplies;
-        record.subPages = std::max(window_->GaugeMax() - kGaugeExtra, 0);
-        record.mismatches = mismatches_;
-    }
-    record.result = exitCode == exit_code::kDone ? TFirmwareUpdate::JobEnd::kDone : text;
-    history_.Append(record);
-
-    QJsonObject details = identification;
-    details[QStringLiteral("duration_ms")] = static_cast<qint64>(history_.MsSinceStart());
-    details[QStringLiteral("repetitions")] = history_.Repetitions();
+    details[QStringLiteral("duration_ms")] = static_cast<qint64>(session_->History().MsSinceStart());
+    details[QStringLiteral("repetitions")] = session_->History().Repetitions();
     reporter_.End(port_, exitCode, text, details);
-    engine_.ClosePort();
+    session_->Engine().ClosePort();
     emit Finished();
 }

@@ -16,9 +16,6 @@ void TConsoleWindow::SetMainButtons(bool on) {
                       Control::Btn_SpustitUpdate}) {
         enabled_[c] = on;
     }
-    if (listener_.mainButtons) {
-        listener_.mainButtons(on);
-    }
 }
 
 void TConsoleWindow::SetWriteMode(bool on) {

@@ -18,7 +18,6 @@ public:
     struct Listener {
         std::function<void(BoxKind, const QString&)> box;
         std::function<void(const QString&)> status;
-        std::function<void(bool)> mainButtons;
         std::function<void(int progress, int max)> progress;
         std::function<void()> reopenPort;
         std::function<void()> receiveTelegrams;

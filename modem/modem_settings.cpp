@@ -229,6 +229,9 @@ void TModemSettings::HandleModemSettingsMessage() {
     }
     // After the device's writes are queued: the box's event loop may already carry their replies.
     if (!stored) {
+        if (notStored_) {
+            notStored_();
+        }
         window_.ShowMessage(BoxKind::Error,
                             modem_texts::kSettingsNotStored.arg(QDir::toNativeSeparators(iniFile_)));
     }

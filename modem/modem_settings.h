@@ -67,6 +67,10 @@ public:
     void LinkConnected() { ForgetLink(); }
     void LinkLost() { ForgetLink(); }
 
+    // Told when the PC's settings entered in the dialog could not be stored in the configuration file,
+    // before the box that says so.
+    void SetNotStoredHandler(std::function<void()> handler) { notStored_ = std::move(handler); }
+
     // --- State ---
     const DeviceValues& Device() const { return device_; }
     // The read chain has ended on this link: the dialog shows the device's values.
@@ -126,6 +130,7 @@ private:
     bool writing_ = false;
     Confirming confirming_;
     QStringList confirmedOtherwise_;
+    std::function<void()> notStored_;
     // The main buttons as the window had them before the writes; nothing while they are not held.
     std::optional<std::map<Control, bool>> heldButtons_;
 };

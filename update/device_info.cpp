@@ -64,7 +64,7 @@ void TFirmwareUpdate::IdentificationComplete() {
         return;
     }
     after_ = After::ShowOnly;
-    JobEnded(JobEnd::Job::Info, JobEnd::kDone);
+    JobEnded(JobEnd::Job::Info, JobEnd::Outcome::Done, JobEnd::kDone);
     window_.SetMainButtons(true);
 }
 
@@ -92,7 +92,8 @@ void TFirmwareUpdate::ModemLinkLost() {
     after_ = After::ShowOnly;
     // Reset and default data keep no record.
     if (updateStart || !command) {
-        JobEnded(updateStart ? JobEnd::Job::UpdateStart : JobEnd::Job::Info, JobEnd::kLinkLost);
+        JobEnded(updateStart ? JobEnd::Job::UpdateStart : JobEnd::Job::Info, JobEnd::Outcome::LinkLost,
+                 JobEnd::kLinkLost);
     }
     window_.SetMainButtons(true);
     // Programming waits for the next call.
@@ -156,7 +157,7 @@ void TFirmwareUpdate::OnCommandReply(const MemoryTelegramView& reply) {
     for (const auto& [entry, text] : commands) {
         if (reply.address == kExpanderVariables[static_cast<std::size_t>(entry)].address) {
             if (entry == variable::kExpanderUpdateStart) {
-                JobEnded(JobEnd::Job::UpdateStart, JobEnd::kDone);
+                JobEnded(JobEnd::Job::UpdateStart, JobEnd::Outcome::Done, JobEnd::kDone);
             }
             window_.ShowMessage(BoxKind::Information, *text);
             return;
@@ -198,7 +199,8 @@ void TFirmwareUpdate::SerialNumberStep(std::uint8_t expander, const QByteArray& 
     }
     after_ = After::ShowOnly;
     if (serialNumber.size() < kSerialDigitsFrom + kSerialDigitsCount) {
-        JobEnded(JobEnd::Job::UpdateStart, update_texts::kSerialNumberTooShort);
+        JobEnded(JobEnd::Job::UpdateStart, JobEnd::Outcome::SerialNumberTooShort,
+                 update_texts::kSerialNumberTooShort);
         window_.ShowMessage(BoxKind::Error, update_texts::kSerialNumberTooShort);
         return;
     }

@@ -90,8 +90,15 @@ bool TFirmwareUpdate::RefuseSource(const QString& path) {
     if (check == SourceCheck::Accepted) {
         return false;
     }
-    window_.ShowMessage(BoxKind::Error, SourceCheckMessage(check));
+    RefuseImage(check);
     return true;
+}
+
+// A refused image is a write run that ended before its first telegram.
+void TFirmwareUpdate::RefuseImage(SourceCheck check) {
+    const QString message = SourceCheckMessage(check);
+    JobEnded(JobEnd::Job::Write, JobEnd::Outcome::ImageRefused, message);
+    window_.ShowMessage(BoxKind::Error, message);
 }
 
 // --- The write run ---
@@ -105,7 +112,7 @@ void TFirmwareUpdate::Btn_ZapsatProgramClick() {
     FreeBlockList(pages_);
     LoadedImage image = LoadPageList(chosenFile_);
     if (image.check != SourceCheck::Accepted) {
-        window_.ShowMessage(BoxKind::Error, SourceCheckMessage(image.check));
+        RefuseImage(image.check);
         window_.SetMainButtons(true);
         return;
     }
@@ -225,7 +232,7 @@ void TFirmwareUpdate::AdvanceAfter(std::uint32_t confirmedAddress) {
 }
 
 void TFirmwareUpdate::CompleteRun() {
-    JobEnded(JobEnd::Job::Write, JobEnd::kDone, &*run_);
+    const JobEnd end = EndOf(JobEnd::Job::Write, JobEnd::Outcome::Done, JobEnd::kDone, &*run_);
     run_.reset();
     after_ = After::ShowOnly;
     window_.Log(update_texts::kLogCompleted);
@@ -235,12 +242,14 @@ void TFirmwareUpdate::CompleteRun() {
     window_.SetMainButtons(true);
     window_.SetEnabled(Control::Btn_Prerusit, false);
     ReleaseModemChoice();
+    TellJobEnded(end);
     window_.ShowMessage(BoxKind::Plain, update_texts::kWriteSucceeded);
 }
 
 void TFirmwareUpdate::Btn_PrerusitClick() {
+    std::optional<JobEnd> end;
     if (run_) {
-        JobEnded(JobEnd::Job::Write, update_texts::kLogCancelled, &*run_);
+        end = EndOf(JobEnd::Job::Write, JobEnd::Outcome::Cancelled, update_texts::kLogCancelled, &*run_);
     }
     run_.reset();
     after_ = After::ShowOnly;
@@ -253,18 +262,29 @@ void TFirmwareUpdate::Btn_PrerusitClick() {
     window_.SetEnabled(Control::Btn_Soubor, true);
     window_.SetEnabled(Control::Btn_NactiInfo, true);
     window_.Log(update_texts::kLogCancelled);
+    if (end) {
+        TellJobEnded(*end);
+    }
 }
 
-void TFirmwareUpdate::JobEnded(JobEnd::Job job, const QString& result, const Run* run) const {
-    if (!jobEnded_) {
-        return;
-    }
-    JobEnd end{job, result};
+TFirmwareUpdate::JobEnd TFirmwareUpdate::EndOf(JobEnd::Job job, JobEnd::Outcome outcome,
+                                               const QString& result, const Run* run) const {
+    JobEnd end{job, outcome, result};
     if (run != nullptr) {
         end.subPages = run->layout.SubPagesPerPage() * run->layout.PageCount();
         end.mismatches = run->mismatches;
     }
-    jobEnded_(end);
+    return end;
+}
+
+void TFirmwareUpdate::JobEnded(JobEnd::Job job, JobEnd::Outcome outcome, const QString& result) const {
+    TellJobEnded(EndOf(job, outcome, result));
+}
+
+void TFirmwareUpdate::TellJobEnded(const JobEnd& end) const {
+    if (jobEnded_) {
+        jobEnded_(end);
+    }
 }
 
 // A run ended either way leaves the choice between the direct line and the modem free again, unless a modem

@@ -7,6 +7,7 @@
 #include "protocol/komunikace.h"
 #include "protocol/telegram.h"
 #include "update/device_table.h"
+#include "update/firmware_image.h"
 #include "update/page_layout.h"
 
 #include <QByteArray>
@@ -29,13 +30,17 @@
 // loop in which further replies arrive and are judged against that.
 class TFirmwareUpdate {
 public:
-    // A job that has ended, for the service record: a write run, an info read or an update start, and how.
+    // A job that has ended: a write run, an info read or an update start, and how. Told once what it
+    // awaits is settled and before any box about it is shown, so whoever ends on it never meets a run still
+    // in progress.
     struct JobEnd {
         enum class Job { Write, Info, UpdateStart };
+        enum class Outcome { Done, Cancelled, SerialNumberTooShort, ImageRefused, LinkLost };
         Job job;
+        Outcome outcome;
         static inline const QString kDone = QStringLiteral("done");
         static inline const QString kLinkLost = QStringLiteral("modem link lost");
-        // kDone, or the text that told the operator why not.
+        // For the service record and for printing: kDone, or the text that told the operator why not.
         QString result;
         int subPages = 0;   // a write run's, all of them
         int mismatches = 0; // read-backs that differed from what was written
@@ -146,7 +151,11 @@ private:
     void QueueChainRead(std::uint8_t expander, int entry);
     void QueueExpanderCommand(std::uint8_t expander, int entry, const QByteArray& data);
     void RunServiceCommand(const QString& confirmation, int entry, const char* word);
-    void JobEnded(JobEnd::Job job, const QString& result, const Run* run = nullptr) const;
+    JobEnd EndOf(JobEnd::Job job, JobEnd::Outcome outcome, const QString& result,
+                 const Run* run = nullptr) const;
+    void JobEnded(JobEnd::Job job, JobEnd::Outcome outcome, const QString& result) const;
+    void TellJobEnded(const JobEnd& end) const;
+    void RefuseImage(SourceCheck check);
 
     TKomunikace& engine_;
     MainWindowInterface& window_;

@@ -9,6 +9,9 @@ namespace update_texts {
 
 inline const QString kImageFilter = QStringLiteral("Update SW (*.enc *.ENC);;Všechny soubory (*.*)");
 
+// In the log next to a run's start: "%1" whole seconds.
+inline const QString kLogWriteEstimate = QStringLiteral("Předpokládaná doba zápisu: %1 s");
+
 inline const QString kSourceMissing = QStringLiteral("Zdrojový soubor neexistuje!");
 inline const QString kSourceWrongSize = QStringLiteral("Nesprávná velikost zdrojového souboru!");
 inline const QString kSourceTooLarge = QStringLiteral("Zdrojový soubor je příliš velký!");

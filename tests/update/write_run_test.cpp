@@ -463,4 +463,52 @@ TEST_F(UpdateRig, RefusedImagesLeaveTheButtonsAsTheyWere) {
     EXPECT_EQ(window.lastFileFilter, QStringLiteral("Update SW (*.enc *.ENC);;Všechny soubory (*.*)"));
 }
 
+// A job's end is told once the job has settled and before its box: whoever ends on it finds no run still
+// going and no box shown yet, and reads how it ended from the outcome, not from a text.
+TEST_F(UpdateRig, EachJobEndIsTypedAndToldBeforeItsBox) {
+    using Outcome = TFirmwareUpdate::JobEnd::Outcome;
+    using Job = TFirmwareUpdate::JobEnd::Job;
+    struct Told {
+        Job job;
+        Outcome outcome;
+        bool running;
+        std::size_t boxes;
+    };
+    std::vector<Told> told;
+    update.SetJobEndedHandler([&](const TFirmwareUpdate::JobEnd& end) {
+        told.push_back({end.job, end.outcome, update.WriteRunning(), window.boxes.size()});
+    });
+    const auto expect = [&](Job job, Outcome outcome, bool boxAfter, const char* what) {
+        ASSERT_EQ(told.size(), 1u) << what;
+        EXPECT_EQ(told[0].job, job) << what;
+        EXPECT_EQ(told[0].outcome, outcome) << what;
+        EXPECT_FALSE(told[0].running) << what;
+        EXPECT_EQ(window.boxes.size(), told[0].boxes + (boxAfter ? 1 : 0)) << what;
+        told.clear();
+    };
+
+    window.checked[Control::Chk_VerifikujZapis] = false;
+    ChooseImage(1);
+    update.Btn_ZapsatProgramClick();
+    RunToIdle();
+    expect(Job::Write, Outcome::Done, true, "a completed run");
+
+    update.Btn_ZapsatProgramClick();
+    update.Btn_PrerusitClick();
+    expect(Job::Write, Outcome::Cancelled, false, "a cancelled run");
+
+    window.fileAnswer = dir.filePath("empty.enc");
+    QFile(window.fileAnswer).open(QIODevice::WriteOnly);
+    update.Btn_SouborClick();
+    update.Btn_ZapsatProgramClick();
+    expect(Job::Write, Outcome::ImageRefused, true, "a refused image");
+
+    texts[3] = "SN-12345";
+    window.devicePosition = 2;
+    window.confirmAnswers = {true};
+    update.Btn_SpustitUpdateClick();
+    AnswerHead();
+    expect(Job::UpdateStart, Outcome::SerialNumberTooShort, true, "a short serial number");
+}
+
 } // namespace

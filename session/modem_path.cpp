@@ -1,4 +1,4 @@
-#include "access/modem_path.h"
+#include "session/modem_path.h"
 
 TModemPath MakeModemPath(TKomunikace& engine, MainWindowInterface& window, ProgramControl& control,
                          PasswordPrompt& passwordPrompt, ModemSettingsPrompt& settingsPrompt,

@@ -2,9 +2,10 @@
 
 #include <QString>
 
-// The keys of KDT350Update.ini that the main window reads at creation and writes back at close, with their
-// defaults. The modem and password keys belong to the subsystems that use them.
-namespace main_config {
+// The keys of KDT350Update.ini that the window and the command line read, and the window writes back at its
+// close, each with its default in one place. The modem and password keys belong to the subsystems that use
+// them.
+namespace config_keys {
 
 inline constexpr char kIniFileName[] = "KDT350Update.ini";
 
@@ -31,4 +32,4 @@ inline const QString kZarizeni = QStringLiteral("Zarizeni");
 inline const QString kTrasovani = QStringLiteral("Trasovani"); // a wire trace file; none when empty
 inline constexpr int kDefaultDevicePosition = 0;
 
-} // namespace main_config
+} // namespace config_keys

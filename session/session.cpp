@@ -1,0 +1,278 @@
+#include "session/session.h"
+
+#include "modem/modem_texts.h"
+#include "serial/com_port_names.h"
+#include "session/modem_path.h"
+#include "update/device_table.h"
+#include "update/update_texts.h"
+#include "update/write_estimate.h"
+
+#include <QDir>
+
+#include <utility>
+
+namespace {
+
+// What a modem-settings service record names as its device.
+const QString kModemLinkUnit = QStringLiteral("modem-link unit");
+
+} // namespace
+
+TSession::TSession(TSessionSetup setup, TSessionEvents events)
+    : setup_(std::move(setup)), events_(std::move(events)), history_(setup_.programFolder, setup_.clock) {
+    engine_ = std::make_unique<TKomunikace>(setup_.clock);
+    engine_->Driver().SetBackendFactory(setup_.portBackends);
+    engine_->Driver().OnPortLost = [this](TSerialPortDriver*) {
+        if (events_.portLost) {
+            events_.portLost();
+        }
+    };
+    dispatch_ = std::make_unique<TReceiveDispatch>(*engine_);
+    if (!setup_.traceFile.isEmpty()) {
+        trace_ = std::make_unique<TWireTrace>(setup_.traceFile, setup_.clock);
+        dispatch_->SetTelegramObserver([this](auto telegram) { trace_->Received(telegram); });
+    }
+    engine_->SetTransmitObserver([this](auto telegram) {
+        history_.Transmitted(telegram);
+        if (trace_) {
+            trace_->Sent(telegram);
+        }
+    });
+    if (events_.telegramRouted) {
+        dispatch_->SetTelegramRoutedHandler(events_.telegramRouted);
+    }
+    if (events_.handlerFailed) {
+        dispatch_->SetHandlerErrorHandler(events_.handlerFailed);
+    }
+    Wire();
+}
+
+// The subsystems go before the dispatch and the engine they reach into.
+TSession::~TSession() {
+    settings_.reset();
+    access_.reset();
+    modem_.reset();
+    update_.reset();
+    dispatch_.reset();
+    engine_.reset();
+}
+
+void TSession::Wire() {
+    update_ = std::make_unique<TFirmwareUpdate>(*engine_, setup_.window, setup_.control, setup_.packetLength);
+    dispatch_->SetControllerReplyHandler([this](auto telegram) { update_->HandleControllerReply(telegram); });
+    dispatch_->SetExpanderReplyHandler([this](auto telegram) { update_->HandleExpanderReply(telegram); });
+    update_->SetJobEndedHandler([this](const TFirmwareUpdate::JobEnd& end) { OnJobEnded(end); });
+    update_->SetReadBackMismatchHandler([this](const TFirmwareUpdate::ReadBackMismatch& mismatch) {
+        if (events_.readBackMismatch) {
+            events_.readBackMismatch(mismatch);
+        }
+    });
+
+    TModemPath path = MakeModemPath(*engine_, setup_.window, setup_.control, setup_.passwordPrompt,
+                                    setup_.settingsPrompt, setup_.iniFile, setup_.modemTickMs);
+    modem_ = std::move(path.link);
+    access_ = std::move(path.access);
+    settings_ = std::move(path.settings);
+    access_->SetWriteAccessClosedHandler([this] { OnWriteAccessClosed(); });
+    access_->SetBypassSetHandler([this] {
+        if (events_.bypassSet) {
+            events_.bypassSet();
+        }
+    });
+    settings_->SetNotStoredHandler([this] { settingsStored_ = false; });
+    modem_->AddLinkLostHandler([this] { OnLinkLost(); });
+    dispatch_->SetParameterReplyHandler([this](auto telegram) { access_->HandleParameterReply(telegram); });
+}
+
+bool TSession::OpenDirectPort(const std::function<void(TKomunikace&)>& choosePort) {
+    engine_->ClosePort();
+    if (choosePort) {
+        choosePort(*engine_);
+    }
+    if (!engine_->OpenPortAt(TKomunikace::kDirectBaud)) {
+        return false;
+    }
+    // A dial left DTR to the modem; a line interface keyed by DTR would never transmit again.
+    engine_->SetTransmitLineControl(true);
+    dispatch_->SetDiscardFirstChunk(true);
+    engine_->OpenSendWindow();
+    engine_->FlushPort(true, true);
+    InstallTelegramReceiver();
+    return true;
+}
+
+void TSession::ReceiveTelegrams() {
+    dispatch_->SetDiscardFirstChunk(false);
+    InstallTelegramReceiver();
+}
+
+void TSession::InstallTelegramReceiver() {
+    engine_->SetReceiveHandler(
+        [this](TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size) {
+            const auto handle = [&] { dispatch_->TelegramReceiveData(sender, data, size); };
+            if (events_.runReceiveHandler) {
+                events_.runReceiveHandler(handle);
+            } else {
+                handle();
+            }
+        });
+}
+
+// A click a run in progress refuses leaves the run's count alone.
+void TSession::BeginAction() {
+    if (!update_->WriteRunning()) {
+        history_.JobStarted();
+        recorded_ = false;
+        abandonReason_.reset();
+    }
+}
+
+void TSession::StartWrite() {
+    BeginAction();
+    update_->Btn_ZapsatProgramClick();
+    if (update_->WriteRunning()) {
+        LogWriteEstimate();
+    }
+}
+
+void TSession::ReadInfo() {
+    BeginAction();
+    update_->Btn_NactiInfoClick();
+}
+
+void TSession::StartUpdate() {
+    BeginAction();
+    update_->Btn_SpustitUpdateClick();
+}
+
+void TSession::OpenModemSettings() {
+    BeginAction();
+    settings_->Btn_NastaveniModemuClick();
+}
+
+void TSession::HandleModemSettingsMessage() {
+    settingsStored_ = true;
+    settings_->HandleModemSettingsMessage();
+    settingsWriting_ = settings_->Writing();
+    if (!settingsWriting_) {
+        EndModemSettings();
+    }
+}
+
+void TSession::OnWriteAccessClosed() {
+    settings_->WriteAccessClosed();
+    if (settingsWriting_ && !settings_->Writing()) {
+        settingsWriting_ = false;
+        EndModemSettings();
+    }
+}
+
+// The front end hears first, so that an end it knows better (a dialog refused) is the one recorded.
+void TSession::EndModemSettings() {
+    const TSessionEvents::ModemSettingsEnd end{settings_->ConfirmedOtherwise(), settingsStored_};
+    if (events_.modemSettingsEnded) {
+        events_.modemSettingsEnded(end);
+    }
+    QString result = TFirmwareUpdate::JobEnd::kDone;
+    if (!end.confirmedOtherwise.isEmpty()) {
+        result = modem_texts::kConfirmedOtherValue.arg(end.confirmedOtherwise.join(QStringLiteral(", ")));
+    } else if (!end.pcStored) {
+        result = modem_texts::kSettingsNotStored.arg(QDir::toNativeSeparators(setup_.iniFile));
+    }
+    RecordEnd(ServiceAction::ModemSettings, result);
+}
+
+void TSession::AbandonWrite(const QString& reason) {
+    if (update_->WriteRunning()) {
+        abandonReason_ = reason;
+        update_->Btn_PrerusitClick();
+    }
+}
+
+std::uint32_t TSession::EstimateWriteMs(int imagePages, bool verify) const {
+    const TDeviceRow& device = DeviceAt(setup_.window.DevicePosition());
+    return ::EstimateWriteMs({imagePages, setup_.packetLength, verify && device.readBackApplies,
+                              device.identification == Identification::TextChain, engine_->LinkRate(),
+                              engine_->ReplyPaced()});
+}
+
+// What the operator may expect, next to the run's start in the log, so a run that takes far longer stands
+// out. The page list holds the image's pages and one more.
+void TSession::LogWriteEstimate() {
+    const std::uint32_t ms = EstimateWriteMs(static_cast<int>(update_->PageList().size()) - 1,
+                                             setup_.window.IsChecked(Control::Chk_VerifikujZapis));
+    setup_.window.Log(update_texts::kLogWriteEstimate.arg((ms + 500) / 1000));
+}
+
+void TSession::OnJobEnded(const TFirmwareUpdate::JobEnd& end) {
+    static constexpr ServiceAction kActions[] = {ServiceAction::Write, ServiceAction::Info,
+                                                 ServiceAction::StartUpdate};
+    ServiceRecord record = RecordOf(kActions[static_cast<int>(end.job)]);
+    if (end.job == TFirmwareUpdate::JobEnd::Job::Write) {
+        record.subPages = end.subPages;
+        record.mismatches = end.mismatches;
+    }
+    record.result = abandonReason_.value_or(end.result);
+    abandonReason_.reset();
+    history_.Append(record);
+    recorded_ = true;
+    if (events_.jobEnded) {
+        events_.jobEnded(end);
+    }
+}
+
+void TSession::RecordEnd(ServiceAction action, const QString& result,
+                         const std::function<void(ServiceRecord&)>& adjust) {
+    if (recorded_) {
+        return;
+    }
+    ServiceRecord record = RecordOf(action);
+    record.result = result;
+    if (adjust) {
+        adjust(record);
+    }
+    history_.Append(record);
+    recorded_ = true;
+}
+
+// The record as far as the window shows it; a job's counts come with its end.
+ServiceRecord TSession::RecordOf(ServiceAction action) const {
+    const TDeviceRow& device = DeviceAt(setup_.window.DevicePosition());
+    const QString portName = engine_->Driver().PortName();
+    const int com = ComNumberOf(portName);
+    ServiceRecord record;
+    record.action = ServiceActionName(action);
+    record.port = com > 0 ? QStringLiteral("COM%1").arg(com) : portName;
+    record.device = device.name;
+    for (const InfoLabel label : {InfoLabel::Software, InfoLabel::Hardware, InfoLabel::IdZarizeni,
+                                  InfoLabel::VyrobniCislo, InfoLabel::DatumVyroby}) {
+        if (const QString text = setup_.window.InfoLabelText(label); !text.isEmpty()) {
+            record.identification << text;
+        }
+    }
+    if (action == ServiceAction::ModemSettings) {
+        record.device = modem_->ModemConnected() ? kModemLinkUnit : QString();
+        record.identification.clear();
+        if (settings_->DeviceRead()) {
+            const TModemSettings::DeviceValues& unit = settings_->Device();
+            record.identification =
+                QStringList{unit.softwareText, unit.hardwareText1 + u' ' + unit.hardwareText2};
+        }
+    }
+    if (action == ServiceAction::Write) {
+        record.imagePath = update_->ChosenFile();
+        record.packetLength = setup_.packetLength;
+        record.verify = device.readBackApplies && setup_.window.IsChecked(Control::Chk_VerifikujZapis);
+    }
+    return record;
+}
+
+// A refused login hangs up only after the third refusal, which the access reports as such; anything else
+// that ends the call is the line's doing.
+void TSession::OnLinkLost() {
+    update_->ModemLinkLost();
+    if (events_.linkLost) {
+        events_.linkLost(access_->RefusedForGood() ? TSessionEvents::LinkLoss::LoginRefusedForGood
+                                                   : TSessionEvents::LinkLoss::Line);
+    }
+}
