@@ -11,6 +11,7 @@
 #include "serial/com_port_names.h"
 #include "serial/configured_port_path.h"
 #include "session/program_settings.h"
+#include "session/ticks.h"
 #include "update/device_table.h"
 #include "update/page_layout.h"
 
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr std::uint16_t kSendTimerIntervalMs = 350;
-constexpr std::uint16_t kModemTimerIntervalMs = 500;
 // The window's own message that opens the modem settings dialog.
 constexpr auto kModemSettingsMessage = static_cast<QEvent::Type>(1424);
 
@@ -106,11 +105,11 @@ void TMainForm::FormCreate() {
 
     Tmr_SendTLG = std::make_unique<TThreadedTimer>(nullptr, clock_);
     Tmr_SendTLG->OnTimer = [this](TThreadedTimer*) { Tmr_SendTLGTimer(); };
-    Tmr_SendTLG->SetInterval(kSendTimerIntervalMs);
+    Tmr_SendTLG->SetInterval(static_cast<std::uint16_t>(kSendTick.count()));
     Tmr_Modem = std::make_unique<TThreadedTimer>(nullptr, clock_);
     Tmr_Modem->OnTimer = [this](TThreadedTimer*) { Tmr_ModemTimer(); };
     Tmr_Modem->SetThreadPriority(tpNormal);
-    Tmr_Modem->SetInterval(kModemTimerIntervalMs);
+    Tmr_Modem->SetInterval(static_cast<std::uint16_t>(kModemTick.count()));
     Tmr_Modem->SetEnabled(true);
 
     packetLength_ = settings.packetLength;
@@ -165,7 +164,7 @@ void TMainForm::CreateSession(const ProgramSettings& settings) {
                       settings.traceFile.isEmpty()
                           ? QString()
                           : QDir(programFolder_).absoluteFilePath(settings.traceFile),
-                      kModemTimerIntervalMs},
+                      static_cast<int>(kModemTick.count())},
         std::move(events));
     TKomunikace& engine = session_->Engine();
     engine.SetReplyPaced(settings.replyPaced);

@@ -5,6 +5,7 @@
 // Usage: bench_modem_dial
 #include "modem/modem_link.h"
 #include "serial/threaded_timer.h"
+#include "session/ticks.h"
 #include "simulator/simulator_port_backend.h"
 #include "tests/support/recording_main_window.h"
 
@@ -26,7 +27,7 @@ double ProcessCpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-constexpr std::uint32_t kMonitorMs = 500;
+constexpr auto kMonitorMs = static_cast<std::uint32_t>(kModemTick.count());
 
 } // namespace
 

@@ -5,6 +5,7 @@
 // Usage: bench_timer [seconds]   (10 by default)
 #include "serial/millisecond_clock.h"
 #include "serial/threaded_timer.h"
+#include "session/ticks.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -105,8 +106,8 @@ int main(int argc, char* argv[]) {
     TThreadedTimer sendTimer;
     TThreadedTimer modemTimer;
     modemTimer.SetThreadPriority(tpNormal);
-    LatenessProbe sendProbe(sendTimer, 350);
-    LatenessProbe modemProbe(modemTimer, 500);
+    LatenessProbe sendProbe(sendTimer, static_cast<std::uint16_t>(kSendTick.count()));
+    LatenessProbe modemProbe(modemTimer, static_cast<std::uint16_t>(kModemTick.count()));
 
     const double wallStartMs = SteadyMs();
     const double cpuStart = ProcessCpuSeconds();

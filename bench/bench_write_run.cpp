@@ -19,6 +19,7 @@
 #include "protocol/line_timing.h"
 #include "protocol/receive_dispatch.h"
 #include "serial/threaded_timer.h"
+#include "session/ticks.h"
 #include "simulator/simulated_device_family.h"
 #include "simulator/simulator_port_backend.h"
 #include "tests/support/recording_main_window.h"
@@ -38,8 +39,6 @@
 
 namespace {
 
-constexpr std::uint16_t kSendTickMs = 350;
-constexpr std::uint32_t kModemMonitorMs = 500;
 constexpr std::uint32_t kConnectDelayMs = 100;
 // A memory telegram naming n bytes is 12 + n bytes long with them.
 constexpr std::size_t kMemoryTelegramOverhead = 12;
@@ -72,7 +71,7 @@ class BenchWindow final : public RecordingMainWindow {
 public:
     BenchWindow(TKomunikace& engine, bool replyPaced, std::function<void()> receiveTelegrams)
         : engine_(engine), receiveTelegrams_(std::move(receiveTelegrams)) {
-        tick_.SetInterval(kSendTickMs);
+        tick_.SetInterval(static_cast<std::uint16_t>(kSendTick.count()));
         tick_.OnTimer = [this](TThreadedTimer*) { engine_.SendTick(); };
         engine_.SetSendingMode(SendingMode::ByPc);
         engine_.SetReplyPaced(replyPaced);
@@ -140,7 +139,8 @@ Figures RunOnce(const QString& image, const Link& link, bool replyPaced, int pac
         // As the window wires it: CONNECT starts the login, the password dialog answers the unit's refusal of
         // an empty password, and the unit forwards to the devices once it has let the tool in.
         window.checked[Control::Chk_SpojeniPresModem] = true;
-        modem = std::make_unique<TModemLink>(engine, window, window, iniFile, kModemMonitorMs);
+        modem = std::make_unique<TModemLink>(engine, window, window, iniFile,
+                                             static_cast<std::uint32_t>(kModemTick.count()));
         access = std::make_unique<TDeviceAccess>(engine, window, passwordPrompt, iniFile,
                                                  [&modem] { modem->Btn_OdpojModemClick(); });
         modem->AddLinkConnectedHandler([&access] { access->LinkConnected(); });
@@ -187,7 +187,7 @@ Figures RunOnce(const QString& image, const Link& link, bool replyPaced, int pac
     }
     const double wireSeconds = static_cast<double>(line_timing::WireMs(wireBytes, link.rate)) / 1000.0;
     const double minimumSeconds =
-        static_cast<double>((needed.size() - 1) * kSendTickMs +
+        static_cast<double>((needed.size() - 1) * static_cast<std::size_t>(kSendTick.count()) +
                             line_timing::WireMs(ExchangeBytes(needed.back()), link.rate)) /
         1000.0;
     return {seconds, heard.size(), heard.size() - needed.size(), busySeconds / minimumSeconds,

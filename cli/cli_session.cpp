@@ -3,6 +3,7 @@
 #include "modem/modem_texts.h"
 #include "serial/com_port_names.h"
 #include "serial/configured_port_path.h"
+#include "session/ticks.h"
 #include "update/device_table.h"
 #include "update/firmware_image.h"
 #include "update/update_texts.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr int kSendTickMs = 350;
-constexpr int kModemTickMs = 500;
 constexpr int kStallCheckMs = 200;
 constexpr int kGaugeExtra = 4;
 
@@ -67,11 +66,11 @@ TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFac
     };
     window_ = std::make_unique<TConsoleWindow>(programFolder_, options_.device, options_.verify, options_.yes,
                                                options_.image, std::move(listener));
-    session_ = std::make_unique<TSession>(TSessionSetup{*window_, *window_, prompt_, settingsPrompt_,
-                                                        MillisecondClock::System(), std::move(backends),
-                                                        programFolder_, options_.iniFile,
-                                                        options_.packetLength, TraceFile(), kModemTickMs},
-                                          Events());
+    session_ = std::make_unique<TSession>(
+        TSessionSetup{*window_, *window_, prompt_, settingsPrompt_, MillisecondClock::System(),
+                      std::move(backends), programFolder_, options_.iniFile, options_.packetLength,
+                      TraceFile(), static_cast<int>(kModemTick.count())},
+        Events());
 
     TKomunikace& engine = session_->Engine();
     engine.SetSendingMode(options_.mode == CliSendingMode::Prompt ? SendingMode::ByPrompt
@@ -81,9 +80,9 @@ TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFac
     const int com = ComNumberOf(port_);
     engine.Driver().SetPortName(com > 0 ? ComPortName(com) : port_);
 
-    sendTick_.setInterval(kSendTickMs);
+    sendTick_.setInterval(kSendTick);
     connect(&sendTick_, &QTimer::timeout, this, [this] { session_->Engine().SendTick(); });
-    modemTick_.setInterval(kModemTickMs);
+    modemTick_.setInterval(kModemTick);
     connect(&modemTick_, &QTimer::timeout, this, [this] { session_->Modem().Tmr_ModemTimer(); });
     stallCheck_.setInterval(kStallCheckMs);
     connect(&stallCheck_, &QTimer::timeout, this, &TCliSession::CheckStall);
