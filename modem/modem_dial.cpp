@@ -5,15 +5,15 @@
 #include "common/funkce.h"
 #include "common/port_texts.h"
 #include "modem/at_reply.h"
+#include "modem/dial_times.h"
 #include "modem/modem_config.h"
 #include "modem/modem_texts.h"
 
 namespace {
 
 // Before the modem is spoken to it may still be settling from the port being opened or a hang-up.
-constexpr std::uint32_t kSettleMs = 1000;
-constexpr std::uint32_t kCommandTimeoutMs = 1000;
-constexpr std::uint32_t kDialTimeoutMs = 60000;
+constexpr std::chrono::milliseconds kSettle = std::chrono::seconds{1};
+constexpr std::chrono::milliseconds kCommandTimeout = std::chrono::seconds{1};
 
 // A CONNECT that named no speed has always meant the slowest connection; the engine's pacing must not
 // assume a faster line than there may be.
@@ -40,7 +40,7 @@ void TModemLink::Btn_VytocModemClick() {
     // The last call's speed says nothing of this one.
     connectSpeed_ = 0;
 
-    WaitFor(kSettleMs, [] { return false; });
+    WaitFor(static_cast<std::uint32_t>(kSettle.count()), [] { return false; });
     if (control_.Terminating()) {
         dialInProgress_ = false;
         return;
@@ -80,7 +80,8 @@ bool TModemLink::Dial() {
         }
         return false;
     }
-    if (!CommandStep("ATZ", at_reply::kOk, kCommandTimeoutMs, modem_texts::kResetFailed)) {
+    if (!CommandStep("ATZ", at_reply::kOk, static_cast<std::uint32_t>(kCommandTimeout.count()),
+                     modem_texts::kResetFailed)) {
         return false;
     }
     dialling_ = true;
@@ -91,11 +92,13 @@ bool TModemLink::Dial() {
     if (setup.isEmpty()) {
         setup = kDefaultATSettings;
     }
-    if (!CommandStep(UnicodeToCp1250(setup), at_reply::kOk, kCommandTimeoutMs, modem_texts::kSetupFailed)) {
+    if (!CommandStep(UnicodeToCp1250(setup), at_reply::kOk,
+                     static_cast<std::uint32_t>(kCommandTimeout.count()), modem_texts::kSetupFailed)) {
         return false;
     }
     if (ReadIniValue(iniFile_, kModem, kZtlumit, TIniValueType::Boolean, kDefaultZtlumit).toBool() &&
-        !CommandStep("ATM0L0", at_reply::kOk, kCommandTimeoutMs, modem_texts::kMuteFailed)) {
+        !CommandStep("ATM0L0", at_reply::kOk, static_cast<std::uint32_t>(kCommandTimeout.count()),
+                     modem_texts::kMuteFailed)) {
         return false;
     }
 
@@ -105,7 +108,7 @@ bool TModemLink::Dial() {
     const QByteArray dial =
         (choice == kTonova ? QByteArray("ATDT") : QByteArray("ATDP")) + UnicodeToCp1250(number);
     // BUSY, NO CARRIER and the like end the wait at once: the call cannot come any more.
-    if (SendModemCommand(dial, at_reply::kConnect, kDialTimeoutMs)) {
+    if (SendModemCommand(dial, at_reply::kConnect, static_cast<std::uint32_t>(kDialTimeout.count()))) {
         return true;
     }
     if (!control_.Terminating()) {

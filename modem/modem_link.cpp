@@ -1,6 +1,8 @@
 // The state of the modem link and the AT layer: commands out, the modem's output classified as it arrives.
 #include "modem/modem_link.h"
 
+#include "modem/dial_times.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -9,9 +11,6 @@
 #include <utility>
 
 namespace {
-
-// The dial gauge fills once in this time, the dial command's time-out.
-constexpr std::uint32_t kDialGaugeSpanMs = 60000;
 
 int GaugeTicksIn(std::uint32_t spanMs, std::uint32_t intervalMs) {
     return intervalMs == 0 ? 0 : static_cast<int>((spanMs + intervalMs / 2) / intervalMs);
@@ -29,7 +28,8 @@ void TModemLink::ServeEventsOrSleep(std::uint32_t maxWaitMs) {
 TModemLink::TModemLink(TKomunikace& engine, MainWindowInterface& window, ProgramControl& control,
                        QString iniFile, std::uint32_t monitorIntervalMs, Pump pump)
     : engine_(engine), window_(window), control_(control), iniFile_(std::move(iniFile)),
-      dialGaugeMax_(GaugeTicksIn(kDialGaugeSpanMs, monitorIntervalMs)), pump_(std::move(pump)) {}
+      dialGaugeMax_(GaugeTicksIn(static_cast<std::uint32_t>(kDialTimeout.count()), monitorIntervalMs)),
+      pump_(std::move(pump)) {}
 
 bool TModemLink::WaitFor(std::uint32_t timeoutMs, const std::function<bool()>& done) {
     const MsTime start = engine_.Clock().Now();
