@@ -6,25 +6,16 @@
 #include "protocol/modem_link_parameters.h"
 #include "secret/secret_cipher.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace {
 
 using namespace modem_link;
 
-constexpr int kDeviceTextsEntry = kSoftwareTextsEntry;
-// The modem settings the unit reports with access bits 1: expander count, ring count, the four blocks of the
-// two AT command records.
-constexpr int kModemSettingsEntries[] = {kExpanderCountEntry,  kRingCountEntry,     kCommand1FirstEntry,
-                                         kCommand1SecondEntry, kCommand2FirstEntry, kCommand2SecondEntry};
-
-// The status byte: write enabled, and bypass, the login's aim; bit 1 goes with them.
-constexpr std::uint8_t kWriteEnableBit = 0x01;
-constexpr std::uint8_t kBypassBit = 0x04;
-constexpr std::uint8_t kStatusAfterLogin = 0x07;
+// What a login asks the status to become: bypass, the login's aim, and write enable with bit 1.
+constexpr std::uint8_t kStatusAfterLogin = kStatusWriteEnabled | kStatusBit1 | kStatusBypass;
 // What the status is taken to be until the unit reports it on a new link.
-constexpr std::uint8_t kStatusOnConnect = 0x04;
+constexpr std::uint8_t kStatusOnConnect = kStatusBypass;
 
 const QString kIniSection = QStringLiteral("Modem");
 const QString kIniPassword = QStringLiteral("Heslo");
@@ -36,9 +27,9 @@ ParameterEntry Entry(int entry) {
     return *FindParameterEntry(wire::kModemLinkAddress, entry);
 }
 
-bool IsModemSettingsAddress(std::uint16_t address) {
-    return std::ranges::any_of(kModemSettingsEntries,
-                               [address](int e) { return Entry(e).address == address; });
+// The unit tells of a password changed on its own: no request of the tool's is answered by it.
+bool IsPasswordChange(const ParameterTelegramView& reply) {
+    return reply.accessBits == kAccessSettings && reply.address == Entry(kPasswordChangeEntry).address;
 }
 
 } // namespace
@@ -63,42 +54,26 @@ void TDeviceAccess::LinkConnected() {
     refusedForGood_ = false;
 }
 
+bool TDeviceAccess::Takes(const ParameterTelegramView& reply) const {
+    return !reply.IsPrompt() && (awaited_.IsAnsweredBy(reply) || IsPasswordChange(reply));
+}
+
 void TDeviceAccess::HandleParameterReply(std::span<const std::uint8_t> telegram) {
     const auto reply = DecodeParameterTelegram(telegram);
     if (!reply || reply->IsPrompt()) {
         return;
     }
-    switch (reply->accessBits) {
-    case kAccessSettings:
-        if (reply->address == Entry(kPasswordChangeEntry).address) {
-            OnPasswordChanged();
-        } else if (IsModemSettingsAddress(reply->address) && modemSettings_) {
-            modemSettings_(*reply);
-        }
-        break;
-    case kAccessLogin:
+    if (IsPasswordChange(*reply)) {
+        OnPasswordChanged();
+    } else if (reply->accessBits == kAccessLogin) {
         OnLoginReply(*reply);
-        break;
-    case kAccessDevice: {
-        const bool deviceTexts = (reply->address == Entry(kDeviceTextsEntry).address &&
-                                  reply->e == Entry(kDeviceTextsEntry).length) ||
-                                 reply->address == Entry(kHardwareTextsEntry).address;
-        if (deviceTexts) {
-            if (modemSettings_) {
-                modemSettings_(*reply);
-            }
-        } else if (reply->address == Entry(kStatusEntry).address) {
-            OnStatusReply(*reply);
-        }
-        break;
-    }
-    default:
-        break;
+    } else if (reply->accessBits == kAccessDevice && reply->address == Entry(kStatusEntry).address) {
+        OnStatusReply(*reply);
     }
 }
 
 void TDeviceAccess::Acknowledge() {
-    engine_.AcknowledgeRequest(awaited_.request);
+    engine_.AcknowledgeRequest(awaited_.Request());
     awaited_ = {};
 }
 
@@ -108,15 +83,10 @@ void TDeviceAccess::QueueLogin(const QString& password) {
     for (int i = 0; i < kPasswordBytes; ++i) {
         engine_.SetDataByte(i + 1, i < bytes.size() ? static_cast<std::uint8_t>(bytes[i]) : 0);
     }
-    const TelegramBytes request =
+    awaited_ = AwaitedReply::To(
+        AwaitedReply::Kind::Confirmation,
         engine_.QueueParameterTelegram(Requester::DeviceAccess, wire::kPcParameterAddress,
-                                       wire::kModemLinkAddress, true, kAccessLogin, kLoginEntry);
-    awaited_ = {AwaitedReply::Kind::Confirmation,
-                wire::kModemLinkAddress,
-                0,
-                kAccessLogin,
-                Entry(kLoginEntry).address,
-                request};
+                                       wire::kModemLinkAddress, true, kAccessLogin, kLoginEntry));
 }
 
 // One status write at a time: a newer one asks for everything still wanted, and an older one left queued
@@ -127,15 +97,10 @@ void TDeviceAccess::QueueStatusWrite() {
         engine_.RemoveRequestsOf(Requester::DeviceAccess);
     }
     engine_.SetDataByte(1, WantedStatus());
-    const TelegramBytes request =
+    awaited_ = AwaitedReply::To(
+        AwaitedReply::Kind::CommandReply,
         engine_.QueueParameterTelegram(Requester::DeviceAccess, wire::kPcParameterAddress,
-                                       wire::kModemLinkAddress, true, kAccessDevice, kStatusEntry);
-    awaited_ = {AwaitedReply::Kind::CommandReply,
-                wire::kModemLinkAddress,
-                0,
-                kAccessDevice,
-                Entry(kStatusEntry).address,
-                request};
+                                       wire::kModemLinkAddress, true, kAccessDevice, kStatusEntry));
 }
 
 void TDeviceAccess::OnLoginReply(const ParameterTelegramView& reply) {
@@ -143,7 +108,7 @@ void TDeviceAccess::OnLoginReply(const ParameterTelegramView& reply) {
     // cannot have been answered: what comes then is the late twin of the last refusal, and must not cost
     // an attempt.
     if (!loginPending_ || !awaited_.IsAnsweredBy(reply) || reply.data.size() < 2 ||
-        engine_.TelegramInFlight() != awaited_.request) {
+        engine_.TelegramInFlight() != awaited_.Request()) {
         return;
     }
     Acknowledge();
@@ -164,7 +129,7 @@ void TDeviceAccess::OnLoginReply(const ParameterTelegramView& reply) {
 
 // The reply is settled before the dialog opens: inside it a repeated refusal finds nothing awaited.
 void TDeviceAccess::PasswordRefused() {
-    if (attempts_ > 2) {
+    if (attempts_ >= kPasswordsPerLink) {
         refusedForGood_ = true;
         hangUp_();
         return;
@@ -190,10 +155,10 @@ std::uint8_t TDeviceAccess::WantedStatus() const {
         status |= kStatusAfterLogin;
     }
     if (writeEnableRequested_) {
-        status |= kWriteEnableBit;
+        status |= kStatusWriteEnabled;
     }
     if (writeDisableRequested_) {
-        status &= static_cast<std::uint8_t>(~kWriteEnableBit);
+        status &= static_cast<std::uint8_t>(~kStatusWriteEnabled);
     }
     return status;
 }
@@ -204,12 +169,12 @@ std::uint8_t TDeviceAccess::WantedStatus() const {
 // before the write has left is the late twin of an earlier one and says nothing of it.
 void TDeviceAccess::OnStatusReply(const ParameterTelegramView& reply) {
     if (!awaited_.IsAnsweredBy(reply) || reply.data.empty() ||
-        engine_.TelegramInFlight() != awaited_.request) {
+        engine_.TelegramInFlight() != awaited_.Request()) {
         return;
     }
     status_ = reply.data[0];
-    const bool writeEnabled = (status_ & kWriteEnableBit) != 0;
-    if (bypassRequested_ && (status_ & kBypassBit) != 0) {
+    const bool writeEnabled = (status_ & kStatusWriteEnabled) != 0;
+    if (bypassRequested_ && (status_ & kStatusBypass) != 0) {
         window_.SetStatusText(access_texts::kBypassSet);
         bypassRequested_ = false;
         engine_.BypassSet();

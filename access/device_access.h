@@ -18,13 +18,10 @@
 // One request of this subsystem is in flight at a time (the login, or a write of the status byte), and a
 // reply is taken only when it answers it, once it has been transmitted: a duplicated or late refusal, or a
 // status reply nobody asked for, is ignored and removes nothing from the queue. A status write stays queued
-// until the device reports the bits it asked for.
+// until the device reports the bits it asked for. Besides, the unit's notice of a changed password, which
+// answers no request, withdraws write access.
 class TDeviceAccess {
 public:
-    // The replies of the modem-settings chain, which this subsystem routes but does not handle; without a
-    // handler they are ignored, not acknowledged.
-    using ModemSettingsReply = std::function<void(const ParameterTelegramView& reply)>;
-
     TDeviceAccess(TKomunikace& engine, MainWindowInterface& window, PasswordPrompt& prompt, QString iniFile,
                   std::function<void()> hangUp);
 
@@ -32,9 +29,10 @@ public:
     // earlier link follows it once bypass is set.
     void LinkConnected();
 
-    // Every telegram from the modem-link unit, as the receive dispatch routes it.
+    // Whether the reply is this subsystem's: it answers the request awaited, or tells of a changed password.
+    bool Takes(const ParameterTelegramView& reply) const;
+    // A telegram from the modem-link unit that answers what this subsystem awaits; anything else is ignored.
     void HandleParameterReply(std::span<const std::uint8_t> telegram);
-    void SetModemSettingsHandler(ModemSettingsReply handler) { modemSettings_ = std::move(handler); }
     // Told when the device has reported write access withdrawn ("Zápis zrušen").
     void SetWriteAccessClosedHandler(std::function<void()> handler) {
         writeAccessClosed_ = std::move(handler);
@@ -61,6 +59,8 @@ public:
 
     // The bytes of the login telegram's data field.
     static constexpr int kPasswordBytes = 8;
+    // The passwords the dialog may send on one link; the refusal of the last one hangs up.
+    static constexpr int kPasswordsPerLink = 3;
 
 private:
     void OnLoginReply(const ParameterTelegramView& reply);
@@ -78,7 +78,6 @@ private:
     PasswordPrompt& prompt_;
     const QString iniFile_;
     const std::function<void()> hangUp_;
-    ModemSettingsReply modemSettings_;
     std::function<void()> writeAccessClosed_;
     std::function<void()> bypassSet_;
 

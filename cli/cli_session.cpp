@@ -322,7 +322,7 @@ const AwaitedReply& TCliSession::CurrentlyAwaited() const {
                                            &session_->Settings().Awaited()};
     if (const auto inFlight = session_->Engine().TelegramInFlight()) {
         for (const AwaitedReply* a : awaited) {
-            if (a->Awaits() && a->request == *inFlight) {
+            if (a->Awaits() && a->Request() == *inFlight) {
                 return *a;
             }
         }
@@ -336,7 +336,7 @@ const AwaitedReply& TCliSession::CurrentlyAwaited() const {
 }
 
 QString TCliSession::ProgressSignature() const {
-    const TelegramBytes& awaited = CurrentlyAwaited().request;
+    const TelegramBytes& awaited = CurrentlyAwaited().Request();
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(awaited.data()),
                                           static_cast<qsizetype>(awaited.size()))
                                    .toHex()) +
@@ -349,8 +349,8 @@ QString TCliSession::AwaitedDescription() const {
         return QStringLiteral("nothing was sent");
     }
     return QStringLiteral("no answer from address %1 to %2")
-        .arg(awaited.device)
-        .arg(TWireTrace::Describe(awaited.request, true));
+        .arg(awaited.Device())
+        .arg(TWireTrace::Describe(awaited.Request(), true));
 }
 
 void TCliSession::CheckStall() {
@@ -367,7 +367,7 @@ void TCliSession::CheckStall() {
     if (sinceProgress_.elapsed() < static_cast<qint64>(options_.stallTimeoutS) * 1000) {
         return;
     }
-    const bool verifying = session_->Update().Awaited().kind == AwaitedReply::Kind::ReadBack;
+    const bool verifying = session_->Update().Awaited().What() == AwaitedReply::Kind::ReadBack;
     End(verifying ? exit_code::kVerificationIncomplete : exit_code::kNoAnswer,
         QStringLiteral("no progress for %1 s: %2").arg(options_.stallTimeoutS).arg(AwaitedDescription()));
 }

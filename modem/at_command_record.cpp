@@ -1,5 +1,7 @@
 #include "modem/at_command_record.h"
 
+#include "modem/at_reply.h"
+
 #include <algorithm>
 
 namespace {
@@ -22,7 +24,7 @@ int RecordLength(const QByteArray& record) {
 } // namespace
 
 bool IsATCommand(const QByteArray& text) {
-    return text.size() >= 2 && text.startsWith("AT");
+    return text.startsWith(at_command::kPrefix);
 }
 
 std::optional<QByteArray> TypedATCommand(const QString& text) {

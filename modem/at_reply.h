@@ -6,6 +6,19 @@
 #include <cstdint>
 #include <optional>
 
+// What the tool says to the PC modem, each command answered by a final result code below: the reset before
+// a dial, muting the loudspeaker, and the dial in tone or pulse, the number following. Every command begins
+// with the prefix.
+namespace at_command {
+
+inline const QByteArray kPrefix = QByteArrayLiteral("AT");
+inline const QByteArray kReset = QByteArrayLiteral("ATZ");
+inline const QByteArray kMute = QByteArrayLiteral("ATM0L0");
+inline const QByteArray kDialTone = QByteArrayLiteral("ATDT");
+inline const QByteArray kDialPulse = QByteArrayLiteral("ATDP");
+
+} // namespace at_command
+
 // The final result codes of the PC modem: each ends the wait for the command it answers. Everything else the
 // modem says (the echo of the command, RING, empty lines) is no reply.
 namespace at_reply {

@@ -80,7 +80,7 @@ bool TModemLink::Dial() {
         }
         return false;
     }
-    if (!CommandStep("ATZ", at_reply::kOk, static_cast<std::uint32_t>(kCommandTimeout.count()),
+    if (!CommandStep(at_command::kReset, at_reply::kOk, static_cast<std::uint32_t>(kCommandTimeout.count()),
                      modem_texts::kResetFailed)) {
         return false;
     }
@@ -97,7 +97,7 @@ bool TModemLink::Dial() {
         return false;
     }
     if (ReadIniValue(iniFile_, kModem, kZtlumit, TIniValueType::Boolean, kDefaultZtlumit).toBool() &&
-        !CommandStep("ATM0L0", at_reply::kOk, static_cast<std::uint32_t>(kCommandTimeout.count()),
+        !CommandStep(at_command::kMute, at_reply::kOk, static_cast<std::uint32_t>(kCommandTimeout.count()),
                      modem_texts::kMuteFailed)) {
         return false;
     }
@@ -106,7 +106,7 @@ bool TModemLink::Dial() {
         ReadIniValue(iniFile_, kModem, kCislo, TIniValueType::Text, kDefaultCislo).toString();
     const QString choice = ReadIniValue(iniFile_, kModem, kVolba, TIniValueType::Text, kTonova).toString();
     const QByteArray dial =
-        (choice == kTonova ? QByteArray("ATDT") : QByteArray("ATDP")) + UnicodeToCp1250(number);
+        (choice == kTonova ? at_command::kDialTone : at_command::kDialPulse) + UnicodeToCp1250(number);
     // BUSY, NO CARRIER and the like end the wait at once: the call cannot come any more.
     if (SendModemCommand(dial, at_reply::kConnect, static_cast<std::uint32_t>(kDialTimeout.count()))) {
         return true;

@@ -118,19 +118,18 @@ void TModemSettings::Btn_NastaveniModemuClick() {
 
 void TModemSettings::QueueRead(int entry) {
     const std::uint8_t access = AccessBitsOf(entry);
-    Await(AwaitedReply::Kind::Text, access, entry,
+    Await(AwaitedReply::Kind::Text, entry,
           engine_.QueueParameterTelegram(Requester::ModemSettings, wire::kPcParameterAddress,
                                          wire::kModemLinkAddress, false, access, entry));
 }
 
-void TModemSettings::Await(AwaitedReply::Kind kind, std::uint8_t access, int entry, TelegramBytes request) {
-    const std::uint16_t address = FindParameterEntry(wire::kModemLinkAddress, entry)->address;
-    awaited_ = {kind, wire::kModemLinkAddress, 0, access, address, std::move(request)};
+void TModemSettings::Await(AwaitedReply::Kind kind, int entry, TelegramBytes request) {
+    awaited_ = AwaitedReply::To(kind, std::move(request));
     awaitedEntry_ = entry;
 }
 
 void TModemSettings::Acknowledge() {
-    engine_.AcknowledgeRequest(awaited_.request);
+    engine_.AcknowledgeRequest(awaited_.Request());
     awaited_ = {};
 }
 
@@ -138,9 +137,9 @@ void TModemSettings::HandleParameterReply(const ParameterTelegramView& reply) {
     if (!awaited_.IsAnsweredBy(reply)) {
         return;
     }
-    if (awaited_.kind == AwaitedReply::Kind::Confirmation) {
+    if (awaited_.What() == AwaitedReply::Kind::Confirmation) {
         // Before the write has left, a confirmation can only be the late twin of an earlier one.
-        if (engine_.TelegramInFlight() != awaited_.request) {
+        if (engine_.TelegramInFlight() != awaited_.Request()) {
             return;
         }
         Acknowledge();
@@ -306,7 +305,7 @@ void TModemSettings::QueueNextWrite() {
     for (qsizetype i = 0; i < write.data.size(); ++i) {
         engine_.SetDataByte(static_cast<int>(i) + 1, static_cast<std::uint8_t>(write.data[i]));
     }
-    Await(AwaitedReply::Kind::Confirmation, kAccessSettings, write.entry,
+    Await(AwaitedReply::Kind::Confirmation, write.entry,
           engine_.QueueParameterTelegram(Requester::ModemSettings, wire::kPcParameterAddress,
                                          wire::kModemLinkAddress, true, kAccessSettings, write.entry));
 }

@@ -96,7 +96,7 @@ private:
 
     void QueueRead(int entry);
     // The reply that answers the telegram just queued for this entry.
-    void Await(AwaitedReply::Kind kind, std::uint8_t access, int entry, TelegramBytes request);
+    void Await(AwaitedReply::Kind kind, int entry, TelegramBytes request);
     void TakeReply(std::span<const std::uint8_t> data);
     void ReadChainEnded();
     ModemSettingsValues Shown() const;

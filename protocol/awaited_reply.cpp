@@ -1,5 +1,7 @@
 #include "protocol/awaited_reply.h"
 
+#include <utility>
+
 namespace {
 
 // Whether the reply's data or write flag fits what is awaited.
@@ -21,12 +23,34 @@ bool FlagFits(AwaitedReply::Kind kind, bool flag) {
 
 } // namespace
 
+AwaitedReply AwaitedReply::To(Kind kind, TelegramBytes request) {
+    AwaitedReply awaited;
+    if (const auto memory = DecodeMemoryTelegram(request)) {
+        awaited.memory_ = true;
+        awaited.group_ = memory->group;
+        awaited.address_ = memory->address;
+    } else if (const auto parameter = DecodeParameterTelegram(request);
+               parameter && !parameter->IsPrompt() && request.size() >= wire::kParameterReadLength) {
+        awaited.accessBits_ = parameter->accessBits;
+        awaited.address_ = parameter->address;
+        // A read names the length it asks for only in the parameter byte; its block carries no data.
+        awaited.entryLength_ = request[wire::kParameterHeaderLength] & wire::kEntryLengthMask;
+    } else {
+        throw TelegramError("awaited reply: the request is no telegram");
+    }
+    awaited.kind_ = kind;
+    awaited.device_ = request[1];
+    awaited.request_ = std::move(request);
+    return awaited;
+}
+
 bool AwaitedReply::IsAnsweredBy(const MemoryTelegramView& reply) const {
-    return Awaits() && !reply.IsPrompt() && reply.source == device && reply.group == group &&
-           reply.address == address && FlagFits(kind, reply.dataFlag);
+    return Awaits() && memory_ && !reply.IsPrompt() && reply.source == device_ && reply.group == group_ &&
+           reply.address == address_ && FlagFits(kind_, reply.dataFlag);
 }
 
 bool AwaitedReply::IsAnsweredBy(const ParameterTelegramView& reply) const {
-    return Awaits() && !reply.IsPrompt() && reply.source == device && reply.accessBits == accessBits &&
-           reply.address == address && FlagFits(kind, reply.writeFlag);
+    return Awaits() && !memory_ && !reply.IsPrompt() && reply.source == device_ &&
+           reply.accessBits == accessBits_ && reply.address == address_ && reply.e <= entryLength_ &&
+           FlagFits(kind_, reply.writeFlag);
 }

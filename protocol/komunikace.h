@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -167,8 +168,8 @@ public:
     void ServiceLine();
     // Taken right after each transmission; the prompt rule compares against it. Empty until the first one.
     std::optional<MsTime> LastTransmissionTime() const { return lastTransmissionTime_; }
-    // True when nothing was transmitted for more than `ms`, or nothing ever was.
-    bool QuietForMoreThan(std::uint32_t ms) const;
+    // True when nothing was transmitted for more than `span`, or nothing ever was.
+    bool QuietForMoreThan(std::chrono::milliseconds span) const;
 
     // --- Port operations, all on the owned driver ---
 

@@ -5,6 +5,7 @@
 #include "protocol/line_timing.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -15,7 +16,9 @@ constexpr std::size_t kWindowHighByte = 7;
 
 // DTR stands more than this long before the first byte and after the last: a line driver keyed by it needs
 // that long to settle.
-constexpr std::uint32_t kDtrSettleMs = 2;
+constexpr std::chrono::milliseconds kDtrSettle{2};
+// In readings of the millisecond clock, where the keying compares it.
+constexpr auto kDtrSettleMs = static_cast<std::uint32_t>(kDtrSettle.count());
 
 } // namespace
 
@@ -206,6 +209,7 @@ void TKomunikace::ScheduleLineWork() {
     lineTimer_.start(static_cast<int>(std::max<std::uint32_t>(*due, 1)));
 }
 
-bool TKomunikace::QuietForMoreThan(std::uint32_t ms) const {
-    return !lastTransmissionTime_ || MsElapsed(*lastTransmissionTime_, clock_.Now()) > ms;
+bool TKomunikace::QuietForMoreThan(std::chrono::milliseconds span) const {
+    return !lastTransmissionTime_ ||
+           MsElapsed(*lastTransmissionTime_, clock_.Now()) > static_cast<std::uint32_t>(span.count());
 }

@@ -22,4 +22,10 @@ inline constexpr int kSoftwareTextsEntry = 12;
 inline constexpr int kHardwareTextsEntry = 13;
 inline constexpr int kRingCountEntry = 14;
 
+// The unit's status byte (entry 1): write enabled, and bypass, which lets the devices behind the unit
+// answer. Bit 1 is asked for together with both after a login; the tool has no other use for it.
+inline constexpr std::uint8_t kStatusWriteEnabled = 0x01;
+inline constexpr std::uint8_t kStatusBit1 = 0x02;
+inline constexpr std::uint8_t kStatusBypass = 0x04;
+
 } // namespace modem_link

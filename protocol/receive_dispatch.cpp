@@ -6,8 +6,6 @@ namespace {
 constexpr std::size_t kMinExamined = 7;
 // A start byte needs its whole header behind it before the header can be checked.
 constexpr std::size_t kMinStartRun = 6;
-// A prompt is answered only when the last transmission is more than this far back.
-constexpr std::uint32_t kPromptQuietMs = 200;
 
 bool IsExpander(std::uint8_t source) {
     return source >= wire::kFirstExpanderAddress && source <= wire::kLastExpanderAddress;
@@ -16,7 +14,7 @@ bool IsExpander(std::uint8_t source) {
 } // namespace
 
 void AnswerPrompt(TKomunikace& engine) {
-    if (engine.QuietForMoreThan(kPromptQuietMs)) {
+    if (engine.QuietForMoreThan(kPromptQuiet)) {
         engine.SendStep();
     }
 }

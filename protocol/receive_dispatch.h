@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -71,6 +72,9 @@ private:
     std::function<void(const QString&)> handlerError_;
 };
 
-// The controller's invitation to transmit: one send step, unless the tool transmitted within the last
-// 200 ms (whoever caused that transmission).
+// A prompt is answered only when the tool has been quiet on the line for longer than this, whoever caused
+// the last transmission.
+inline constexpr std::chrono::milliseconds kPromptQuiet{200};
+
+// The controller's invitation to transmit: one send step, unless the tool transmitted within kPromptQuiet.
 void AnswerPrompt(TKomunikace& engine);

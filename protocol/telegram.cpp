@@ -132,7 +132,8 @@ bool IsTelegramStart(std::uint8_t byte) {
 }
 
 bool IsToolDestination(std::uint8_t byte) {
-    return (byte >= 55 && byte <= 63) || byte == 191 || byte == 240;
+    return (byte >= kFirstToolDestination && byte <= kLastToolDestination) ||
+           byte == kPcParameterAddressBit7 || byte == kPcMemoryAddress;
 }
 
 std::size_t HeaderLength(std::uint8_t startByte) {

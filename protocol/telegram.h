@@ -35,6 +35,11 @@ inline constexpr std::uint8_t kModemLinkAddress = 0x14;
 inline constexpr std::uint8_t kFirstExpanderAddress = 0x20;
 inline constexpr std::uint8_t kLastExpanderAddress = 0x2E;
 inline constexpr std::uint8_t kSourceMask = 0x7F; // bit 7 of a reply's source byte is not part of the address
+// The destinations a telegram for the tool carries: a range that ends at its parameter address, that address
+// with bit 7 set, and its memory address.
+inline constexpr std::uint8_t kFirstToolDestination = 0x37;
+inline constexpr std::uint8_t kLastToolDestination = kPcParameterAddress;
+inline constexpr std::uint8_t kPcParameterAddressBit7 = kPcParameterAddress | 0x80;
 
 // Memory telegram control byte: data flag (bit 7), function group (bits 6-4), bit 3 set by the tool, reply
 // kind (bits 2-0; the tool sends 2, a prompt has 0).
@@ -52,6 +57,7 @@ inline constexpr std::uint8_t kParameterLengthMask = 0x1F;
 inline constexpr std::uint8_t kParameterPromptKind = 4;
 // Parameter byte: write flag (bit 7), access bits (bits 6-5), entry length e (bits 4-0).
 inline constexpr std::uint8_t kWriteFlag = 0x80;
+inline constexpr std::uint8_t kEntryLengthMask = 0x1F;
 
 // The whole telegram must fit the 255 bytes a queue entry records: 12 + n <= 255.
 inline constexpr int kMaxMemoryDataBytes = 243;
@@ -95,7 +101,7 @@ TelegramBytes BuildParameterTelegram(std::uint8_t destination, std::uint8_t sour
 // --- The receive side ---
 
 bool IsTelegramStart(std::uint8_t byte);
-// Destinations a telegram addressed to the tool carries: 55-63, 191 and 240.
+// Destinations a telegram addressed to the tool carries (wire::kFirstToolDestination and its kin).
 bool IsToolDestination(std::uint8_t byte);
 // 6 after 0xA6, 5 after 0xA5.
 std::size_t HeaderLength(std::uint8_t startByte);

@@ -40,6 +40,17 @@ QString ParameterSummary(const ParameterTelegramView& v, std::uint8_t source, st
         .arg(v.writeFlag ? QStringLiteral("write") : QStringLiteral("read"));
 }
 
+// What follows the line of a received telegram that moved nothing.
+QString Mark(IgnoredReply ignored) {
+    switch (ignored) {
+    case IgnoredReply::NothingAwaited:
+        return QStringLiteral(", ignored: nothing awaited");
+    case IgnoredReply::AnswersAnotherRequest:
+        return QStringLiteral(", ignored: answers another request");
+    }
+    return {};
+}
+
 } // namespace
 
 TWireTrace::TWireTrace(QString filePath, const MillisecondClock& clock)
@@ -75,8 +86,8 @@ void TWireTrace::Sent(std::span<const std::uint8_t> telegram) {
     Write(Describe(telegram, true));
 }
 
-void TWireTrace::Received(std::span<const std::uint8_t> telegram) {
-    Write(Describe(telegram, false));
+void TWireTrace::Received(std::span<const std::uint8_t> telegram, std::optional<IgnoredReply> ignored) {
+    Write(ignored ? Describe(telegram, false) + Mark(*ignored) : Describe(telegram, false));
 }
 
 void TWireTrace::Write(const QString& line) {

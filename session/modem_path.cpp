@@ -20,7 +20,5 @@ TModemPath MakeModemPath(TKomunikace& engine, MainWindowInterface& window, Progr
         settings->LinkConnected();
     });
     link->AddLinkLostHandler([settings] { settings->LinkLost(); });
-    access->SetModemSettingsHandler(
-        [settings](const ParameterTelegramView& reply) { settings->HandleParameterReply(reply); });
     return path;
 }

@@ -30,7 +30,8 @@ TSession::TSession(TSessionSetup setup, TSessionEvents events)
     dispatch_ = std::make_unique<TReceiveDispatch>(*engine_);
     if (!setup_.traceFile.isEmpty()) {
         trace_ = std::make_unique<TWireTrace>(setup_.traceFile, setup_.clock);
-        dispatch_->SetTelegramObserver([this](auto telegram) { trace_->Received(telegram); });
+        dispatch_->SetTelegramObserver(
+            [this](auto telegram) { trace_->Received(telegram, WhyIgnored(telegram)); });
     }
     engine_->SetTransmitObserver([this](auto telegram) {
         history_.Transmitted(telegram);
@@ -49,6 +50,7 @@ TSession::TSession(TSessionSetup setup, TSessionEvents events)
 
 // The subsystems go before the dispatch and the engine they reach into.
 TSession::~TSession() {
+    route_.reset();
     settings_.reset();
     access_.reset();
     modem_.reset();
@@ -81,7 +83,30 @@ void TSession::Wire() {
     });
     settings_->SetNotStoredHandler([this] { settingsStored_ = false; });
     modem_->AddLinkLostHandler([this] { OnLinkLost(); });
-    dispatch_->SetParameterReplyHandler([this](auto telegram) { access_->HandleParameterReply(telegram); });
+    route_ = std::make_unique<TReplyRoute>(*access_, *settings_);
+    dispatch_->SetParameterReplyHandler([this](auto telegram) { route_->HandleParameterReply(telegram); });
+}
+
+// Asked before the telegram is routed, so the trace keeps the order of the line even when a handler opens
+// a dialog inside which later telegrams arrive.
+std::optional<IgnoredReply> TSession::WhyIgnored(std::span<const std::uint8_t> telegram) const {
+    if (IsMemoryPrompt(telegram)) {
+        return std::nullopt;
+    }
+    bool taken = false;
+    if (const auto memory = DecodeMemoryTelegram(telegram)) {
+        taken = update_->Awaited().IsAnsweredBy(*memory);
+    } else if (const auto parameter = DecodeParameterTelegram(telegram)) {
+        if (parameter->IsPrompt()) {
+            return std::nullopt;
+        }
+        taken = parameter->source == wire::kModemLinkAddress && route_->Takes(*parameter);
+    }
+    if (taken) {
+        return std::nullopt;
+    }
+    return update_->Awaited().Awaits() || route_->Awaits() ? IgnoredReply::AnswersAnotherRequest
+                                                           : IgnoredReply::NothingAwaited;
 }
 
 bool TSession::OpenDirectPort(const std::function<void(TKomunikace&)>& choosePort) {

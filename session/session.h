@@ -11,6 +11,7 @@
 #include "protocol/wire_trace.h"
 #include "serial/millisecond_clock.h"
 #include "serial/port_backend.h"
+#include "session/reply_route.h"
 #include "session/service_action.h"
 #include "update/firmware_update.h"
 #include "update/service_record.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 // What a session needs of the front end that holds it. The references must outlive the session.
 struct TSessionSetup {
@@ -124,6 +126,9 @@ public:
 private:
     void Wire();
     void InstallTelegramReceiver();
+    // For the wire trace: why a received telegram will move nothing; nothing when it is a prompt or a
+    // subsystem takes it.
+    std::optional<IgnoredReply> WhyIgnored(std::span<const std::uint8_t> telegram) const;
     void OnJobEnded(const TFirmwareUpdate::JobEnd& end);
     void OnLinkLost();
     void OnWriteAccessClosed();
@@ -148,4 +153,5 @@ private:
     std::unique_ptr<TModemLink> modem_;
     std::unique_ptr<TDeviceAccess> access_;
     std::unique_ptr<TModemSettings> settings_;
+    std::unique_ptr<TReplyRoute> route_;
 };

@@ -84,10 +84,10 @@ void TFirmwareUpdate::ModemLinkLost() {
     if (WriteRunning() || !awaited_.Awaits()) {
         return;
     }
-    const bool command = awaited_.kind == AwaitedReply::Kind::CommandReply;
+    const bool command = awaited_.What() == AwaitedReply::Kind::CommandReply;
     const bool updateStart =
         after_ == After::UpdateStart ||
-        (command && awaited_.address == kExpanderVariables[variable::kExpanderUpdateStart].address);
+        (command && awaited_.Address() == kExpanderVariables[variable::kExpanderUpdateStart].address);
     DropOwnRequests();
     after_ = After::ShowOnly;
     // Reset and default data keep no record.

@@ -37,8 +37,8 @@ void TFirmwareUpdate::HandleReply(std::span<const std::uint8_t> telegram) {
     if (!reply || !awaited_.IsAnsweredBy(*reply)) {
         return;
     }
-    engine_.AcknowledgeRequest(awaited_.request);
-    switch (std::exchange(awaited_, AwaitedReply{}).kind) {
+    engine_.AcknowledgeRequest(awaited_.Request());
+    switch (std::exchange(awaited_, AwaitedReply{}).What()) {
     case AwaitedReply::Kind::Identification:
         OnControllerIdentification(*reply);
         break;
@@ -61,9 +61,9 @@ void TFirmwareUpdate::HandleReply(std::span<const std::uint8_t> telegram) {
 
 void TFirmwareUpdate::QueueAwaited(AwaitedReply::Kind kind, std::uint8_t device, std::uint8_t group,
                                    std::uint32_t address, int n, bool withData) {
-    const TelegramBytes request = engine_.QueueMemoryTelegram(
-        Requester::FirmwareUpdate, wire::kPcMemoryAddress, device, withData, group, address, n);
-    awaited_ = {kind, device, group, 0, address, request};
+    awaited_ =
+        AwaitedReply::To(kind, engine_.QueueMemoryTelegram(Requester::FirmwareUpdate, wire::kPcMemoryAddress,
+                                                           device, withData, group, address, n));
 }
 
 // The telegrams of the access and modem exchanges stay where they are: they are awaited by others.

@@ -331,29 +331,26 @@ TEST_F(AccessRig, APasswordChangeConfirmationWithdrawsWriteAccessAndKeepsTheStor
     EXPECT_EQ(StoredPassword(), QStringLiteral("ZP7nC8k="));
 }
 
-// The modem settings' replies are routed, not taken: without a handler they stay unanswered.
-TEST_F(AccessRig, ModemSettingsRepliesGoToTheirHandler) {
-    std::vector<std::uint16_t> routed;
+// The modem settings' replies are not the access's, the unit's texts among them, which come with the
+// status byte's access bits and address: while the status write waits, none of them reads as its answer or
+// removes anything.
+TEST_F(AccessRig, TheModemSettingsRepliesAreNeitherTakenNorReadAsAStatus) {
+    access.LinkConnected();
+    Reply(LoginReply(kOk));
+    ASSERT_EQ(Queued(), std::vector<TelegramBytes>{StatusWrite(0x07)});
     const Bytes settings[] = {
         ParameterReply(wire::kModemLinkAddress, 1, false, 79, Bytes{3}),
         ParameterReply(wire::kModemLinkAddress, 1, false, 8, Bytes(16, 'x')),
-        ParameterReply(wire::kModemLinkAddress, 3, false, 0, Bytes(16, 'x')),
-        ParameterReply(wire::kModemLinkAddress, 3, false, 17, Bytes(16, 'x')),
+        ParameterReply(wire::kModemLinkAddress, 3, false, 0, Bytes(16, 0x07)),
+        ParameterReply(wire::kModemLinkAddress, 3, false, 17, Bytes(16, 0x07)),
     };
-    const TelegramBytes read = engine.QueueParameterTelegram(
-        Requester::ModemSettings, wire::kPcParameterAddress, wire::kModemLinkAddress, false, 1, 7);
     for (const Bytes& reply : settings) {
+        EXPECT_FALSE(access.Takes(*DecodeParameterTelegram(reply)));
         Reply(reply);
     }
-    EXPECT_EQ(Queued(), std::vector<TelegramBytes>{read}) << "a reply nobody handles removed a request";
-    EXPECT_TRUE(window.status.isEmpty());
-    access.SetModemSettingsHandler(
-        [&](const ParameterTelegramView& reply) { routed.push_back(reply.address); });
-    for (const Bytes& reply : settings) {
-        Reply(reply);
-    }
-    EXPECT_EQ(routed, (std::vector<std::uint16_t>{79, 8, 0, 17}));
-    EXPECT_TRUE(window.status.isEmpty());
+    EXPECT_EQ(Queued(), std::vector<TelegramBytes>{StatusWrite(0x07)});
+    EXPECT_EQ(access.DeviceStatus(), 4);
+    EXPECT_EQ(window.status, QStringLiteral("Heslo OK"));
 }
 
 } // namespace

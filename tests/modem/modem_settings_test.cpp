@@ -5,6 +5,7 @@
 #include "modem/at_command_record.h"
 #include "protocol/receive_dispatch.h"
 #include "serial/manual_clock.h"
+#include "session/reply_route.h"
 #include "simulator/device_telegrams.h"
 #include "simulator/simulator_port_backend.h"
 #include "tests/support/qt_app.h"
@@ -57,10 +58,10 @@ FamilyConfig UnitConfig(ModemLinkUnitConfig unit = {}) {
     return config;
 }
 
-// The modem settings with the device access, the receive dispatch and an engine on a port with the simulated
-// device family behind it, all on one manual clock; the modem link is taken as up. The rig plays
-// Tmr_SendTLG (a send step per 350 ms tick while the window has it on) and the event loop, which delivers
-// a posted message 1424 once the handler that posted it has returned.
+// The modem settings with the device access, the route of the unit's replies between them, the receive
+// dispatch and an engine on a port with the simulated device family behind it, all on one manual clock; the
+// modem link is taken as up. The rig plays Tmr_SendTLG (a send step per 350 ms tick while the window has it
+// on) and the event loop, which delivers a posted message 1424 once the handler that posted it has returned.
 class SettingsLine {
 public:
     explicit SettingsLine(const FamilyConfig& config = UnitConfig())
@@ -72,9 +73,7 @@ public:
             [this](TSerialPortDriver* sender, const std::uint8_t* data, std::uint32_t size) {
                 dispatch.TelegramReceiveData(sender, data, size);
             });
-        dispatch.SetParameterReplyHandler([this](auto telegram) { access.HandleParameterReply(telegram); });
-        access.SetModemSettingsHandler(
-            [this](const ParameterTelegramView& reply) { settings.HandleParameterReply(reply); });
+        dispatch.SetParameterReplyHandler([this](auto telegram) { route.HandleParameterReply(telegram); });
         access.SetWriteAccessClosedHandler([this] { settings.WriteAccessClosed(); });
         engine.OpenPortAt(TKomunikace::kDirectBaud);
         engine.OpenSendWindow();
@@ -151,6 +150,7 @@ public:
                             ini,
                             [this] { return linkUp; },
                             {[this] { access.RequestWriteEnable(); }, [this] { access.CloseWriteAccess(); }}};
+    TReplyRoute route{access, settings};
     int delivered = 0;
     std::size_t sentBefore = 0;
 };

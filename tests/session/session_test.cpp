@@ -1,5 +1,8 @@
 #include "session/session.h"
 
+#include "serial/manual_clock.h"
+#include "serial/recording_port_backend.h"
+#include "simulator/device_telegrams.h"
 #include "simulator/simulator_port_backend.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_main_window.h"
@@ -160,6 +163,59 @@ TEST_F(SessionRig, TheModemSettingsEndTypedAndRecorded) {
     }
     EXPECT_EQ(records[0][QStringLiteral("result")].toString(), QStringLiteral("done"));
     EXPECT_NE(records[1][QStringLiteral("result")].toString(), QStringLiteral("done"));
+}
+
+// The wire trace marks a reply that moved nothing with the reason, before any handler has seen it, and
+// leaves the lines of everything else as they were.
+TEST(SessionTrace, AReplyThatMovedNothingIsMarkedWithTheReason) {
+    EnsureQtApp();
+    QTemporaryDir dir;
+    const auto line = std::make_shared<RecordedPortLine>();
+    RecordingMainWindow window;
+    RecordingPasswordPrompt passwordPrompt;
+    RecordingModemSettingsPrompt settingsPrompt;
+    ManualClock clock{0x80001000u};
+    const QString trace = dir.filePath(QStringLiteral("trace.txt"));
+    TSession session(TSessionSetup{window, window, passwordPrompt, settingsPrompt, clock,
+                                   RecordingPortBackend::FactoryFor(line), dir.path() + u'/',
+                                   dir.filePath(QStringLiteral("KDT350Update.ini")), 130, trace, 500},
+                     {});
+    ASSERT_TRUE(session.OpenDirectPort());
+    const auto receive = [&](const TelegramBytes& telegram) {
+        line->Feed(telegram);
+        session.Engine().Driver().Poll();
+    };
+    receive({0x00}); // what the opening left in the receiver
+
+    const TelegramBytes stray =
+        MemoryReply(0x21, wire::kGroupMemory, true, 0x400000, std::vector<std::uint8_t>(26, 0x5A));
+    receive(stray);
+    session.ReadInfo();
+    session.Engine().SendStep();
+    receive(stray);
+    std::vector<std::uint8_t> block(64, 0);
+    const std::string software = "KDT350 SW 9.99";
+    std::ranges::copy(software, block.begin());
+    const TelegramBytes identification =
+        MemoryReply(wire::kControllerAddress, wire::kGroupIdentification, false, 0, block);
+    receive(identification);
+    receive(MemoryPrompt(wire::kControllerAddress));
+
+    QFile file(trace);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList received;
+    for (const QString& traced : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+        if (traced.contains(u'<')) {
+            received << traced.mid(traced.indexOf(u'<'));
+        }
+    }
+    const QString strayLine = TWireTrace::Describe(stray, false);
+    EXPECT_EQ(received, (QStringList{strayLine + QStringLiteral(", ignored: nothing awaited"),
+                                     strayLine + QStringLiteral(", ignored: answers another request"),
+                                     TWireTrace::Describe(identification, false),
+                                     TWireTrace::Describe(MemoryPrompt(wire::kControllerAddress), false)}));
+    EXPECT_EQ(window.InfoLabelText(InfoLabel::Software), QStringLiteral("KDT350 SW 9.99"))
+        << "the unmarked reply was taken";
 }
 
 } // namespace
