@@ -168,6 +168,8 @@ public:
     void ServiceLine();
     // Taken right after each transmission; the prompt rule compares against it. Empty until the first one.
     std::optional<MsTime> LastTransmissionTime() const { return lastTransmissionTime_; }
+    // Telegrams transmitted since the engine was made: whether anything has left since an earlier look.
+    std::uint64_t TransmissionCount() const { return transmissionCount_; }
     // True when nothing was transmitted for more than `span`, or nothing ever was.
     bool QuietForMoreThan(std::chrono::milliseconds span) const;
 
@@ -234,6 +236,7 @@ private:
     std::uint16_t windowHigh_ = 0;
     bool lineControl_ = true;
     std::optional<MsTime> lastTransmissionTime_;
+    std::uint64_t transmissionCount_ = 0;
     std::function<void(std::span<const std::uint8_t>)> transmitObserver_;
 
     std::uint32_t linkRate_ = 0;

@@ -74,6 +74,7 @@ void TKomunikace::Transmit() {
     const MsTime start = clock_.Now();
     driver_->SendData(workBuffer_.data(), static_cast<std::uint32_t>(head.size() + 1));
     lastTransmissionTime_ = clock_.Now();
+    ++transmissionCount_;
     if (transmitObserver_) {
         transmitObserver_(head);
     }

@@ -1,5 +1,7 @@
 #include "protocol/receive_dispatch.h"
 
+#include <utility>
+
 namespace {
 
 // Fewer bytes are never examined: no telegram is shorter than a header and a two-byte block.
@@ -21,9 +23,13 @@ void AnswerPrompt(TKomunikace& engine) {
 
 TReceiveDispatch::TReceiveDispatch(TKomunikace& engine) : engine_(engine) {}
 
+void TReceiveDispatch::SetDropOpeningNoise(bool on) {
+    dropOpeningNoise_ = on;
+    sentBeforeOpening_ = engine_.TransmissionCount();
+}
+
 void TReceiveDispatch::TelegramReceiveData(TSerialPortDriver*, const std::uint8_t* data, std::uint32_t size) {
-    if (discardFirstChunk_) {
-        discardFirstChunk_ = false;
+    if (std::exchange(dropOpeningNoise_, false) && engine_.TransmissionCount() == sentBeforeOpening_) {
         return;
     }
     receiveBuffer_.insert(receiveBuffer_.end(), data, data + size);

@@ -47,9 +47,12 @@ public:
     // Processes the receive buffer until it holds no complete telegram.
     void DispatchReceived();
 
-    // Set when the direct port has just been opened: whatever is still on its way from before is dropped.
-    void SetDiscardFirstChunk(bool on) { discardFirstChunk_ = on; }
-    bool DiscardFirstChunk() const { return discardFirstChunk_; }
+    // Set when the direct port has just been opened: the first chunk is the noise of the opening, or left
+    // from before, and is dropped, unless a telegram has left before it arrives: then it may be the answer,
+    // and dropping it would send that telegram twice. Only one chunk is ever dropped, so a controller's
+    // prompt, for which the tool waits before it sends anything, still gets through.
+    void SetDropOpeningNoise(bool on);
+    bool DropOpeningNoise() const { return dropOpeningNoise_; }
 
     const std::vector<std::uint8_t>& ReceiveBuffer() const { return receiveBuffer_; }
 
@@ -63,7 +66,9 @@ private:
 
     TKomunikace& engine_;
     std::vector<std::uint8_t> receiveBuffer_;
-    bool discardFirstChunk_ = false;
+    bool dropOpeningNoise_ = false;
+    // The engine's transmission count when the port was opened.
+    std::uint64_t sentBeforeOpening_ = 0;
     TelegramHandler controllerReply_;
     TelegramHandler expanderReply_;
     TelegramHandler parameterReply_;

@@ -119,7 +119,7 @@ bool TSession::OpenDirectPort(const std::function<void(TKomunikace&)>& choosePor
     }
     // A dial left DTR to the modem; a line interface keyed by DTR would never transmit again.
     engine_->SetTransmitLineControl(true);
-    dispatch_->SetDiscardFirstChunk(true);
+    dispatch_->SetDropOpeningNoise(true);
     engine_->OpenSendWindow();
     engine_->FlushPort(true, true);
     InstallTelegramReceiver();
@@ -127,7 +127,7 @@ bool TSession::OpenDirectPort(const std::function<void(TKomunikace&)>& choosePor
 }
 
 void TSession::ReceiveTelegrams() {
-    dispatch_->SetDiscardFirstChunk(false);
+    dispatch_->SetDropOpeningNoise(false);
     InstallTelegramReceiver();
 }
 

@@ -96,8 +96,7 @@ TEST_F(WindowRunRig, AReplyPacedRunSendsEachTelegramOnce) {
     Click("Btn_ZapsatProgram");
     ASSERT_TRUE(WaitUntil([&] { return !dialogs.boxes.empty(); }, std::chrono::seconds(30)));
     EXPECT_EQ(dialogs.BoxTexts(), QStringList{QStringLiteral("Program byl úpěšně nahrán do regulátoru!")});
-    // Two sub-pages for each of the two image pages and the parity page. (The identification read may go
-    // twice: the first chunk after the port was opened is dropped, whatever it holds.)
+    // Two sub-pages for each of the two image pages and the parity page.
     std::vector<TelegramBytes> writes;
     std::ranges::copy_if(family->ReceivedTelegrams(), std::back_inserter(writes),
                          [](const TelegramBytes& t) { return DecodeMemoryTelegram(t)->dataFlag; });

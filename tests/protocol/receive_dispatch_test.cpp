@@ -110,13 +110,26 @@ TEST_F(DispatchTest, AssemblyCases) {
     }
 }
 
-TEST_F(DispatchTest, TheFirstChunkAfterOpeningIsDropped) {
+// After opening, the first chunk is dropped when nothing has left before it, even when it looks like a
+// reply, and only that one: a prompt the tool waits for still gets through. Once a telegram has left, the
+// first chunk may be its answer and is kept.
+TEST_F(DispatchTest, TheFirstChunkAfterOpeningIsDroppedUnlessATelegramLeftBeforeIt) {
     const Bytes a = Reply(0x00, 0x000005);
-    dispatch.SetDiscardFirstChunk(true);
+    dispatch.SetDropOpeningNoise(true);
     Receive(a);
     EXPECT_TRUE(routed.empty());
     Receive(a);
     EXPECT_EQ(routed.size(), 1u);
+
+    engine.SetTransmitLineControl(false);
+    engine.OpenSendWindow();
+    engine.QueueMemoryTelegram(Requester::FirmwareUpdate, wire::kPcMemoryAddress, 0x00, false,
+                               wire::kGroupMemory, 0x000005, 4);
+    dispatch.SetDropOpeningNoise(true);
+    engine.SendStep();
+    Receive(a);
+    EXPECT_EQ(routed.size(), 2u) << "the answer to the first telegram was dropped";
+    EXPECT_FALSE(dispatch.DropOpeningNoise());
 }
 
 TEST_F(DispatchTest, TelegramsFromUnknownSourcesBlinkButReachNoHandler) {

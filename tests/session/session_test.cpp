@@ -218,4 +218,50 @@ TEST(SessionTrace, AReplyThatMovedNothingIsMarkedWithTheReason) {
         << "the unmarked reply was taken";
 }
 
+// On a clean line no telegram goes twice, the first included: the answer to the first telegram after the
+// port opened is no noise of the opening. The send tick and the port's polling are played on a manual clock,
+// each tick's reply handled before the next.
+TEST(SessionLine, AWriteRunSendsEachTelegramOnceTheFirstIncluded) {
+    EnsureQtApp();
+    QTemporaryDir dir;
+    ManualClock clock{0x80001000u};
+    const auto family = std::make_shared<SimulatedDeviceFamily>(FamilyConfig{}, clock);
+    RecordingMainWindow window;
+    RecordingPasswordPrompt passwordPrompt;
+    RecordingModemSettingsPrompt settingsPrompt;
+    std::vector<TFirmwareUpdate::JobEnd::Outcome> ends;
+    TSessionEvents events;
+    events.jobEnded = [&](const TFirmwareUpdate::JobEnd& end) { ends.push_back(end.outcome); };
+    TSession session(TSessionSetup{window, window, passwordPrompt, settingsPrompt, clock,
+                                   SimulatorPortFactory(family, false, LinePacing::Instant),
+                                   dir.path() + u'/', dir.filePath(QStringLiteral("KDT350Update.ini")), 130,
+                                   QString(), 500},
+                     std::move(events));
+    ASSERT_TRUE(session.OpenDirectPort([](TKomunikace& engine) { engine.SelectPort(1); }));
+    session.Engine().SetSendingMode(SendingMode::ByPc);
+    window.checked[Control::Chk_VerifikujZapis] = false;
+    const QString image = dir.filePath(QStringLiteral("fw.enc"));
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2 * 256, '\x5a'));
+    file.close();
+    window.fileAnswer = image;
+    session.Update().Btn_SouborClick();
+    session.StartWrite();
+
+    for (int tick = 0; tick < 100 && ends.empty(); ++tick) {
+        session.Engine().SendTick();
+        // DTR settles, the telegram leaves, the reply is read.
+        for (int ms = 0; ms < 10; ++ms) {
+            clock.Advance(1);
+            session.Engine().ServiceLine();
+            session.Engine().Driver().Poll();
+        }
+        clock.Advance(340);
+    }
+    ASSERT_EQ(ends, std::vector<TFirmwareUpdate::JobEnd::Outcome>{TFirmwareUpdate::JobEnd::Outcome::Done});
+    // The identification, then two sub-pages for each of the two image pages and the parity page.
+    EXPECT_EQ(family->ReceivedTelegrams().size(), 1u + 2u * 3u);
+}
+
 } // namespace
