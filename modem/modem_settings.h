@@ -57,7 +57,8 @@ public:
                    WriteAccess writeAccess);
 
     void Btn_NastaveniModemuClick();
-    // The replies of the read chain and the write confirmations, as the device access routes them.
+    // The replies of the read chain and the write confirmations: those that answer Awaited(), as the
+    // session routes them.
     void HandleParameterReply(const ParameterTelegramView& reply);
     // Message 1424: the dialog, then the configuration file and the device writes.
     void HandleModemSettingsMessage();
