@@ -5,9 +5,9 @@
 //     left (the journal the full run wrote at 90 % put back after it): each from the start of the command to
 //     its end, the dial and the login included. Goal: the resumed run takes at most 15 % of the full one.
 //  2. The same expander image into 15 expanders through one call (--device 1-15), and into each through a
-//     call of its own: each of those split into its dial and login (until the expander hears its first
-//     telegram) and its write run. Goal: the one call takes at most the sum of the write runs plus one dial
-//     and one login.
+//     call of its own: each of those split into its dial and login (until the modem-link unit has set
+//     bypass) and its write run (the rest, to the end of the command). Goal: the one call takes at most the
+//     sum of the write runs plus one dial and one login.
 //
 // Usage: bench_resume_and_devices [controller pages (255)] [expander pages (4)] [--part=resume,devices]
 // (everything by default: some twenty minutes, nearly all of it the line's time).
@@ -134,16 +134,15 @@ void DeviceFigures(int pages) {
     double sumOfCalls = 0;
     for (const int position : positions) {
         const auto family = Family(positions);
-        const auto address = static_cast<std::uint8_t>(0x1F + position);
-        double heardAt = 0;
+        double loggedInAt = 0;
         const double whole = Run(dir, Options(dir, {"write", image, "--device", QString::number(position)}),
                                  family, [&](double seconds) {
-                                     if (heardAt == 0 && !family->Expander(address)->Received().empty()) {
-                                         heardAt = seconds;
+                                     if (loggedInAt == 0 && family->ModemLinkUnit().Bypass()) {
+                                         loggedInAt = seconds;
                                      }
                                  });
-        sumOfCalls += heardAt;
-        sumOfRuns += whole - heardAt;
+        sumOfCalls += loggedInAt;
+        sumOfRuns += whole - loggedInAt;
     }
     const double oneCall = sumOfCalls / kExpanders;
     const double together =
