@@ -18,6 +18,8 @@ public:
     virtual void Show(BoxKind kind, const QString& text) = 0;
     // A warning box with "&Yes" and "&No": true only for Yes.
     virtual bool Confirm(const QString& text) = 0;
+    // A question box captioned "Dotaz" with "Ano" and "Ne": true only for "Ano".
+    virtual bool Ask(const QString& text) = 0;
 
     // The file-open dialog. `filter` is in Qt's form ("Images (*.enc);;All (*)"), its first entry
     // preselected; `defaultSuffix` is added to a typed name without one. The chosen path, or empty when the

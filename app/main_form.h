@@ -61,6 +61,7 @@ public:
     void SetGaugeShowText(bool show) override;
     void ShowMessage(BoxKind kind, const QString& text) override;
     bool Confirm(const QString& text) override;
+    bool Ask(const QString& text) override;
     bool Log(const QString& text) override;
     QString AskForImageFile(const QString& filter, const QString& startFolder) override;
     void SetFileLabel(const QString& text) override;

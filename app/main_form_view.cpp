@@ -171,6 +171,10 @@ bool TMainForm::Confirm(const QString& text) {
     return dialogs_.Confirm(text);
 }
 
+bool TMainForm::Ask(const QString& text) {
+    return dialogs_.Ask(text);
+}
+
 bool TMainForm::Log(const QString& text) {
     return TOperationLog::InFolder(programFolder_).Append(text);
 }

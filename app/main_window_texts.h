@@ -15,6 +15,9 @@ inline const QString kErrorCaption = QStringLiteral("Chyba");
 inline const QString kInformationCaption = QStringLiteral("Informace");
 inline const QString kYesButton = QStringLiteral("&Yes");
 inline const QString kNoButton = QStringLiteral("&No");
+inline const QString kQuestionCaption = QStringLiteral("Dotaz");
+inline const QString kAnoButton = QStringLiteral("&Ano");
+inline const QString kNeButton = QStringLiteral("&Ne");
 inline const QString kOkButton = QStringLiteral("OK");
 
 // Controls.

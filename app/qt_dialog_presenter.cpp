@@ -58,6 +58,17 @@ bool QtDialogPresenter::Confirm(const QString& text) {
     return box.clickedButton() == yes;
 }
 
+bool QtDialogPresenter::Ask(const QString& text) {
+    QMessageBox box(QMessageBox::Question, main_texts::kQuestionCaption, text, QMessageBox::NoButton,
+                    parent_);
+    QPushButton* yes = box.addButton(main_texts::kAnoButton, QMessageBox::YesRole);
+    QPushButton* no = box.addButton(main_texts::kNeButton, QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 QString QtDialogPresenter::AskForFile(const QString& filter, const QString& startFolder,
                                       const QString& defaultSuffix) {
     QFileDialog dialog(parent_, QString(), startFolder);

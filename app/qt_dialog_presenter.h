@@ -16,6 +16,7 @@ public:
 
     void Show(BoxKind kind, const QString& text) override;
     bool Confirm(const QString& text) override;
+    bool Ask(const QString& text) override;
     QString AskForFile(const QString& filter, const QString& startFolder,
                        const QString& defaultSuffix) override;
     PasswordPrompt& PasswordDialog() override;

@@ -33,6 +33,9 @@ Examples:
   kdt350update-cli write fw.enc --port /dev/ttyUSB0 --port /dev/ttyUSB1 --json
   kdt350update-cli start-update --port COM1 --device 3 --yes
   kdt350update-cli info --port simulator-modem --dial 123 --password KDT350MD --hangup
+  kdt350update-cli write fw.enc --port COM2 --dial 123 --redial 5
+  kdt350update-cli write fw.enc --port COM1 --resume
+  kdt350update-cli write exp.enc --port COM2 --dial 123 --device 1-15 --hangup
   kdt350update-cli modem-settings --port simulator-modem --dial 123 --rings 5 --at1 ATS0=2
 
 Exit codes:
@@ -69,9 +72,12 @@ struct OptionSet {
         QStringLiteral("COM<n> as the window maps it, a device path, simulator or "
                        "simulator-modem; repeat it to write several devices at once."),
         QStringLiteral("port")};
-    const QCommandLineOption device{QStringLiteral("device"),
-                                    QStringLiteral("0 the controller (default), 1-15 the expanders."),
-                                    QStringLiteral("n"), QStringLiteral("0")};
+    const QCommandLineOption device{
+        QStringLiteral("device"),
+        QStringLiteral("0 the controller (default), 1-15 the expanders; a list "
+                       "(1,3,5) or range (1-15) does each in turn through one port "
+                       "and call, expanders every expander that answers."),
+        QStringLiteral("n"), QStringLiteral("0")};
     const QCommandLineOption packetLength{QStringLiteral("packet-length"),
                                           QStringLiteral("26, 52 or 130 data bytes a telegram (default: the "
                                                          "configuration's, else 130)."),
@@ -97,6 +103,17 @@ struct OptionSet {
                                       QStringLiteral("password")};
     const QCommandLineOption hangUp{QStringLiteral("hangup"),
                                     QStringLiteral("Hang up the modem at the end.")};
+    const QCommandLineOption redial{
+        QStringLiteral("redial"),
+        QStringLiteral("Dial again this many times when the call is lost during a command (default 3 "
+                       "with --dial): a write goes on where it stood, info and start-update are repeated."),
+        QStringLiteral("n")};
+    const QCommandLineOption resume{
+        QStringLiteral("resume"),
+        QStringLiteral("write: go on without asking where an earlier run of the same image into the same "
+                       "device was cut.")};
+    const QCommandLineOption noResume{QStringLiteral("no-resume"),
+                                      QStringLiteral("write: start from the beginning without asking.")};
     const QCommandLineOption stall{
         QStringLiteral("stall-timeout"),
         QStringLiteral("End a run that made no progress for this long (default 30)."),
@@ -135,9 +152,9 @@ struct OptionSet {
                                  QStringLiteral("command")};
 
     QList<QCommandLineOption> All() const {
-        return {help, port,     device,    packetLength, mode,        noVerify, yes,   ini,
-                dial, password, hangUp,    stall,        maxRewrites, json,     trace, number,
-                mute, dialling, expanders, rings,        at1,         at2};
+        return {help,     port,   device,   packetLength, mode,     noVerify, yes,         ini,  dial,
+                password, hangUp, redial,   resume,       noResume, stall,    maxRewrites, json, trace,
+                number,   mute,   dialling, expanders,    rings,    at1,      at2};
     }
 };
 
@@ -179,11 +196,21 @@ QString ReadLine(const QCommandLineParser& parser, const OptionSet& set, const Q
     if (o.ports.size() > 1 && o.command != CliCommand::Write) {
         return QStringLiteral("several --port only with write");
     }
-    const auto deviceValue = IntegerIn(parser.value(set.device), 0, 15);
-    if (!deviceValue) {
-        return QStringLiteral("--device must be 0-15");
+    const QString deviceText = parser.value(set.device);
+    o.everyExpander = deviceText == QLatin1String("expanders");
+    const auto devices =
+        o.everyExpander ? ParseDeviceList(QStringLiteral("1-15")) : ParseDeviceList(deviceText);
+    if (!devices) {
+        return QStringLiteral("--device must be 0-15, a list (1,3,5), a range (1-15) or expanders");
     }
-    o.device = *deviceValue;
+    if (devices->size() > 1 && o.command != CliCommand::Write && o.command != CliCommand::Info) {
+        return QStringLiteral("several devices only with write and info");
+    }
+    if (devices->size() > 1 && o.ports.size() > 1) {
+        return QStringLiteral("several devices only through one --port");
+    }
+    o.devices = *devices;
+    o.device = devices->front();
 
     o.iniFile = parser.isSet(set.ini)
                     ? parser.value(set.ini)
@@ -235,6 +262,26 @@ QString ReadRun(const QCommandLineParser& parser, const OptionSet& set, CliOptio
         o.password = parser.value(set.password);
     }
     o.hangUp = parser.isSet(set.hangUp);
+    o.redials = o.dialNumber ? 3 : 0;
+    if (parser.isSet(set.redial)) {
+        const auto redials = IntegerIn(parser.value(set.redial), 0, 99);
+        if (!redials) {
+            return QStringLiteral("--redial must be 0-99");
+        }
+        if (*redials > 0 && !o.dialNumber) {
+            return QStringLiteral("--redial needs --dial: only a call can be dialled again");
+        }
+        o.redials = *redials;
+    }
+    if (parser.isSet(set.resume) || parser.isSet(set.noResume)) {
+        if (parser.isSet(set.resume) && parser.isSet(set.noResume)) {
+            return QStringLiteral("--resume and --no-resume exclude each other");
+        }
+        if (o.command != CliCommand::Write) {
+            return QStringLiteral("--resume and --no-resume only with write");
+        }
+        o.resume = parser.isSet(set.resume);
+    }
     const auto stallValue = IntegerIn(parser.value(set.stall), 1, 86400);
     if (!stallValue) {
         return QStringLiteral("--stall-timeout must be 1-86400 seconds");
@@ -299,6 +346,24 @@ QString ReadModemSettings(const QCommandLineParser& parser, const OptionSet& set
 }
 
 } // namespace
+
+std::optional<QList<int>> ParseDeviceList(const QString& text) {
+    QList<int> devices;
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        const QStringList bounds = part.split(QLatin1Char('-'));
+        const auto low = IntegerIn(bounds.value(0).trimmed(), 0, 15);
+        const auto high = bounds.size() == 2 ? IntegerIn(bounds.value(1).trimmed(), 0, 15) : low;
+        if (bounds.size() > 2 || !low || !high || *low > *high) {
+            return std::nullopt;
+        }
+        for (int d = *low; d <= *high; ++d) {
+            if (!devices.contains(d)) {
+                devices.append(d);
+            }
+        }
+    }
+    return devices;
+}
 
 CliParseResult ParseCliArguments(const QStringList& arguments, const QString& programFolder) {
     QCommandLineParser parser;

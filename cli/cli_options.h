@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -32,7 +34,13 @@ struct CliOptions {
     CliCommand command = CliCommand::Info;
     QString image;     // write
     QStringList ports; // at least one; more than one only for write
-    int device = 0;    // device list position: 0 the controller, 1-15 the expanders
+    int device = 0;    // device list position: 0 the controller, 1-15 the expanders; the first of `devices`
+    // Every device the command is for, in turn through the one port and call (--device 1-3,7); with
+    // `everyExpander` the expander positions, of which those that do not answer are skipped.
+    QList<int> devices{0};
+    bool everyExpander = false;
+    // Among every expander, a position that has not answered its identification by then is taken as empty.
+    std::chrono::milliseconds absentExpanderWait = std::chrono::seconds{3};
     int packetLength = 130;
     CliSendingMode mode = CliSendingMode::Prompt;
     bool verify = true; // the controller's read-back
@@ -41,6 +49,13 @@ struct CliOptions {
     std::optional<QString> dialNumber;
     std::optional<QString> password;
     bool hangUp = false;
+    // A call lost during a command is dialled again this many times (--redial; 3 with --dial, else 0),
+    // each after this pause, so the line and the far modem have settled.
+    int redials = 0;
+    // write: go on from a cut run's journal (--resume), or not (--no-resume); unset asks on a terminal and
+    // starts from the beginning elsewhere.
+    std::optional<bool> resume;
+    std::chrono::milliseconds redialPause = std::chrono::seconds{3};
     std::uint32_t stallTimeoutS = 30;
     // A controller sub-page whose read-back differs this many times in a row ends the write with
     // kVerificationIncomplete: its flash cell is broken, and writing it again would never end.
@@ -71,4 +86,8 @@ struct CliParseResult {
 // Parses the arguments (the program name first). `programFolder` is where the window keeps its configuration
 // file, the default of --ini; the INI's sending mode and packet length are the defaults of --mode and
 // --packet-length, so window and command line behave alike.
+// "3", "1-15", "1,3,5", "0,2-4": the positions named, in order, each once; nothing when the text is none of
+// these or names a position outside 0-15.
+std::optional<QList<int>> ParseDeviceList(const QString& text);
+
 CliParseResult ParseCliArguments(const QStringList& arguments, const QString& programFolder);

@@ -1,5 +1,6 @@
 #include "cli/cli_reporter.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {
@@ -119,6 +120,57 @@ void TCliReporter::Message(const QString& port, const QString& text) {
         return;
     }
     Line(port + QStringLiteral(": ") + text);
+}
+
+void TCliReporter::Redial(const QString& port, int attempt, int of, int done, int total) {
+    if (style_ == Style::Json) {
+        Emit({{QStringLiteral("event"), QStringLiteral("redial")},
+              {QStringLiteral("port"), port},
+              {QStringLiteral("attempt"), attempt},
+              {QStringLiteral("of"), of},
+              {QStringLiteral("done"), done},
+              {QStringLiteral("total"), total}});
+        return;
+    }
+    QString line = QStringLiteral("%1: the call was lost; redial %2 of %3").arg(port).arg(attempt).arg(of);
+    if (total > 0) {
+        line += QStringLiteral(" (at sub-page %1 of %2)").arg(done).arg(total);
+    }
+    Line(line);
+}
+
+void TCliReporter::Summary(const QString& port, const std::vector<DeviceRow>& rows) {
+    if (style_ == Style::Json) {
+        QJsonArray devices;
+        for (const DeviceRow& row : rows) {
+            devices.append(QJsonObject{{QStringLiteral("device"), row.device},
+                                       {QStringLiteral("serial_number"), row.serialNumber},
+                                       {QStringLiteral("exit"), row.exitCode},
+                                       {QStringLiteral("result"), row.result},
+                                       {QStringLiteral("duration_ms"), row.durationMs}});
+        }
+        Emit({{QStringLiteral("event"), QStringLiteral("summary")},
+              {QStringLiteral("port"), port},
+              {QStringLiteral("devices"), devices}});
+        return;
+    }
+    QString table = QStringLiteral("%1: %2 %3 %4 %5")
+                        .arg(port)
+                        .arg(QStringLiteral("device"), -12)
+                        .arg(QStringLiteral("serial number"), -20)
+                        .arg(QStringLiteral("time"), 6)
+                        .arg(QStringLiteral("result"));
+    for (const DeviceRow& row : rows) {
+        table +=
+            QStringLiteral("\n%1: %2 %3 %4 %5")
+                .arg(port)
+                .arg(row.device, -12)
+                .arg(row.serialNumber.isEmpty() ? QStringLiteral("-") : row.serialNumber, -20)
+                .arg(Clock((row.durationMs + 500) / 1000), 6)
+                .arg(row.exitCode == 0 ? row.result
+                                       : QStringLiteral("%1 (exit %2)").arg(row.result).arg(row.exitCode));
+    }
+    Line(table);
 }
 
 void TCliReporter::End(const QString& port, int exitCode, const QString& text, const QJsonObject& details) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <vector>
 
 // What the command line tells its user, for people or for machines: a progress bar on a terminal, plain
 // lines in a pipe or a file, or one JSON object per event (start, progress, mismatch, message, done,
@@ -21,6 +22,19 @@ public:
     // A sub-page read back wrong, `inARow` times now; the session decides whether it is written again.
     void Mismatch(const QString& port, const QString& position, int inARow);
     void Message(const QString& port, const QString& text);
+    // The call was lost and is dialled again: attempt `attempt` of `of`, the write run `done` of `total`
+    // sub-pages far (0 of 0 when no write runs).
+    void Redial(const QString& port, int attempt, int of, int done, int total);
+    // One row of the summary of a command for several devices.
+    struct DeviceRow {
+        QString device;
+        QString serialNumber;
+        int exitCode = 0;
+        QString result;
+        qint64 durationMs = 0;
+    };
+    // The table of the devices one command went through, before its end.
+    void Summary(const QString& port, const std::vector<DeviceRow>& rows);
     // The run's end: exit code 0 is "done", any other "error".
     void End(const QString& port, int exitCode, const QString& text, const QJsonObject& details = {});
 

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -43,8 +44,7 @@ TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFac
     listener.box = [this](BoxKind, const QString& text) { OnBox(text); };
     listener.status = [this](const QString& text) { OnStatus(text); };
     listener.progress = [this](int progress, int max) {
-        const int identification =
-            DeviceAt(options_.device).identification == Identification::OneBlock ? 1 : 0;
+        const int identification = DeviceAt(Device()).identification == Identification::OneBlock ? 1 : 0;
         // The gauge also counts the seconds of a dial.
         if (phase_ == Phase::Running && options_.command == CliCommand::Write && max > kGaugeExtra) {
             reporter_.Progress(port_, std::max(progress - identification, 0), max - kGaugeExtra);
@@ -66,6 +66,7 @@ TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFac
     };
     window_ = std::make_unique<TConsoleWindow>(programFolder_, options_.device, options_.verify, options_.yes,
                                                options_.image, std::move(listener));
+    window_->SetQuestionAnswer(options_.resume);
     session_ = std::make_unique<TSession>(
         TSessionSetup{*window_, *window_, prompt_, settingsPrompt_, MillisecondClock::System(),
                       std::move(backends), programFolder_, options_.iniFile, options_.packetLength,
@@ -135,9 +136,14 @@ void TCliSession::OnPortLost() {
 void TCliSession::Start() {
     session_->BeginAction();
     sinceProgress_.start();
+    deviceTime_.start();
     QJsonObject what{{QStringLiteral("command"), ServiceActionName(ActionOf(options_.command))}};
     if (options_.command != CliCommand::ModemSettings) {
-        what[QStringLiteral("device")] = DeviceAt(options_.device).name;
+        QStringList names;
+        for (const int device : options_.devices) {
+            names << DeviceAt(device).name;
+        }
+        what[QStringLiteral("device")] = names.join(QStringLiteral(", "));
     }
     if (options_.command == CliCommand::Write) {
         what[QStringLiteral("image")] = options_.image;
@@ -289,10 +295,15 @@ void TCliSession::OnStatus(const QString& text) {
 }
 
 // As an operator's click after the status bar said so: the device access is still handling the reply that
-// set bypass, and ends it by taking the send tick back, which would stop what started here.
+// set bypass, and ends it by taking the send tick back, which would stop what started here. A write run cut
+// by a lost call kept its requests and goes on by itself.
 void TCliSession::OnBypassSet() {
-    if (!Ended() && phase_ == Phase::LoggingIn) {
-        phase_ = Phase::Running;
+    if (Ended() || phase_ != Phase::LoggingIn) {
+        return;
+    }
+    phase_ = Phase::Running;
+    sinceProgress_.restart();
+    if (!session_->WriteRunning()) {
         QMetaObject::invokeMethod(this, &TCliSession::RunCommand, Qt::QueuedConnection);
     }
 }
@@ -302,7 +313,57 @@ void TCliSession::OnLinkLost(TSessionEvents::LinkLoss loss) {
         End(exit_code::kDeviceRefused, QStringLiteral("the device refused the password; the modem hung up"));
         return;
     }
-    End(exit_code::kPort, QStringLiteral("the modem link was lost"));
+    if (MayRedial()) {
+        ScheduleRedial();
+        return;
+    }
+    End(exit_code::kPort, LinkLostText());
+}
+
+// The modem settings are not dialled again: the dialog's values were meant for the call they were read in.
+bool TCliSession::MayRedial() const {
+    return !Ended() && redialsMade_ < options_.redials && options_.command != CliCommand::ModemSettings &&
+           (phase_ == Phase::LoggingIn || phase_ == Phase::Running || phase_ == Phase::Dialling);
+}
+
+void TCliSession::ScheduleRedial() {
+    phase_ = Phase::Dialling;
+    ++redialsMade_;
+    session_->SetRedials(redialsMade_);
+    reporter_.Redial(port_, redialsMade_, options_.redials, session_->Update().ConfirmedSubPages(),
+                     session_->Update().TotalSubPages());
+    QTimer::singleShot(options_.redialPause, this, &TCliSession::Redial);
+}
+
+// The same number (stored at the first dial), and the same password at the login that follows CONNECT.
+void TCliSession::Redial() {
+    if (Ended()) {
+        return;
+    }
+    session_->Modem().Btn_VytocModemClick();
+    if (Ended()) {
+        return;
+    }
+    if (session_->Modem().ModemConnected()) {
+        phase_ = Phase::LoggingIn;
+    } else if (MayRedial()) {
+        ScheduleRedial();
+    } else {
+        End(exit_code::kPort, LinkLostText());
+    }
+}
+
+QString TCliSession::LinkLostText() const {
+    QString text = QStringLiteral("the modem link was lost");
+    if (redialsMade_ > 0) {
+        text += QStringLiteral("; %1 redials did not bring it back").arg(redialsMade_);
+    }
+    if (session_->WriteRunning()) {
+        text += QStringLiteral("; the write came to sub-page %1 of %2")
+                    .arg(session_->Update().ConfirmedSubPages())
+                    .arg(session_->Update().TotalSubPages());
+    }
+    return text;
 }
 
 // The stall check cannot see a sub-page that never reads back right: the request awaited alternates between
@@ -364,7 +425,11 @@ void TCliSession::CheckStall() {
         sinceProgress_.restart();
         return;
     }
-    if (sinceProgress_.elapsed() < static_cast<qint64>(options_.stallTimeoutS) * 1000) {
+    const bool maybeAbsent = options_.everyExpander && window_->InfoLabelText(InfoLabel::Software).isEmpty();
+    // A few repetitions of the request, not a whole stall time-out per empty position.
+    const qint64 limitMs = maybeAbsent ? static_cast<qint64>(options_.absentExpanderWait.count())
+                                       : static_cast<qint64>(options_.stallTimeoutS) * 1000;
+    if (sinceProgress_.elapsed() < limitMs) {
         return;
     }
     const bool verifying = session_->Update().Awaited().What() == AwaitedReply::Kind::ReadBack;
@@ -372,7 +437,11 @@ void TCliSession::CheckStall() {
         QStringLiteral("no progress for %1 s: %2").arg(options_.stallTimeoutS).arg(AwaitedDescription()));
 }
 
+// The operator's cancel, as "Zrušit zápis": the run is ended here, not abandoned, so no journal is kept.
 void TCliSession::Cancel() {
+    if (!Ended() && session_->WriteRunning()) {
+        session_->Update().Btn_PrerusitClick();
+    }
     End(exit_code::kCancelled, update_texts::kLogCancelled);
 }
 
@@ -403,9 +472,65 @@ void TCliSession::RecordEnd(int exitCode, const QString& text) {
                         });
 }
 
-void TCliSession::End(int exitCode, const QString& text) {
+// One device of several has ended: its record and its row, then the next device through the same port and
+// call. What ends the line (the port, the call, a cancel, an image refused) ends them all: false. An expander
+// that never answered, when every expander was asked for, is skipped with a note and no record.
+bool TCliSession::EndDevice(int exitCode, const QString& text) {
+    const bool deviceLevel =
+        phase_ == Phase::Running &&
+        (exitCode == exit_code::kDone || exitCode == exit_code::kNoAnswer ||
+         exitCode == exit_code::kDeviceRefused || exitCode == exit_code::kVerificationIncomplete);
+    const bool absent = options_.everyExpander && exitCode == exit_code::kNoAnswer &&
+                        window_->InfoLabelText(InfoLabel::Software).isEmpty();
+    session_->AbandonWrite(text);
+    if (absent) {
+        reporter_.Message(port_, QStringLiteral("%1 did not answer: skipped").arg(DeviceAt(Device()).name));
+    } else {
+        RecordEnd(exitCode, text);
+        deviceRows_.push_back({DeviceAt(Device()).name, window_->InfoLabelText(InfoLabel::VyrobniCislo),
+                               exitCode, text, deviceTime_.elapsed()});
+    }
+    if (!deviceLevel || deviceIndex_ + 1 >= options_.devices.size()) {
+        return false;
+    }
+    ++deviceIndex_;
+    window_->SetDevicePosition(Device());
+    window_->ClearInfoLabels();
+    lastSignature_.clear();
+    sinceProgress_.restart();
+    deviceTime_.restart();
+    QMetaObject::invokeMethod(this, &TCliSession::RunCommand, Qt::QueuedConnection);
+    return true;
+}
+
+// The command's end after several devices: the worst of their codes, with the text of the first that had it.
+std::pair<int, QString> TCliSession::SummaryEnd(int exitCode, const QString& text) {
+    for (qsizetype i = deviceIndex_ + 1; i < options_.devices.size(); ++i) {
+        deviceRows_.push_back(
+            {DeviceAt(options_.devices.at(i)).name, QString(), exitCode, QStringLiteral("not reached"), 0});
+    }
+    reporter_.Summary(port_, deviceRows_);
+    const auto worst = std::ranges::max_element(deviceRows_, {}, &TCliReporter::DeviceRow::exitCode);
+    if (worst == deviceRows_.end()) {
+        return {exitCode, text};
+    }
+    if (worst->exitCode == exit_code::kDone) {
+        return {exit_code::kDone, QStringLiteral("%1 devices done").arg(deviceRows_.size())};
+    }
+    return {std::max(worst->exitCode, exitCode), QStringLiteral("%1: %2").arg(worst->device, worst->result)};
+}
+
+void TCliSession::End(int code, const QString& endText) {
     if (Ended()) {
         return;
+    }
+    int exitCode = code;
+    QString text = endText;
+    if (options_.devices.size() > 1) {
+        if (EndDevice(code, endText)) {
+            return;
+        }
+        std::tie(exitCode, text) = SummaryEnd(code, endText);
     }
     exitCode_ = exitCode;
     phase_ = Phase::Ended;
@@ -414,8 +539,11 @@ void TCliSession::End(int exitCode, const QString& text) {
     session_->Engine().StopSending();
     stallCheck_.stop();
     session_->AbandonWrite(text);
-    // Before the hang-up, while the record can still name the unit the settings came from.
-    RecordEnd(exitCode, text);
+    // Before the hang-up, while the record can still name the unit the settings came from. Several devices
+    // have each been recorded as they ended.
+    if (options_.devices.size() <= 1) {
+        RecordEnd(exitCode, text);
+    }
     if (options_.hangUp && session_->Modem().ModemConnected()) {
         session_->Modem().Btn_OdpojModemClick();
     }

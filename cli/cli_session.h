@@ -53,6 +53,10 @@ private:
     void OnModemSettingsMessage();
     void OnModemSettingsEnded(const TSessionEvents::ModemSettingsEnd& end);
     void OnLinkLost(TSessionEvents::LinkLoss loss);
+    bool MayRedial() const;
+    void ScheduleRedial();
+    void Redial();
+    QString LinkLostText() const;
     void OnPortLost();
     void RecordEnd(int exitCode, const QString& text);
     // The reply the session waits for: the one whose request is in flight, else any awaited.
@@ -61,6 +65,9 @@ private:
     QString ProgressSignature() const;
     QString AwaitedDescription() const;
     void End(int exitCode, const QString& text);
+    bool EndDevice(int exitCode, const QString& text);
+    std::pair<int, QString> SummaryEnd(int exitCode, const QString& text);
+    int Device() const { return options_.devices.at(deviceIndex_); }
     QJsonObject Identification() const;
 
     const CliOptions options_;
@@ -76,6 +83,11 @@ private:
     QTimer sendTick_;
     QTimer modemTick_;
     QTimer stallCheck_;
+    int redialsMade_ = 0;
+    // The devices of a list: the one in turn, and the rows of those done.
+    qsizetype deviceIndex_ = 0;
+    QElapsedTimer deviceTime_;
+    std::vector<TCliReporter::DeviceRow> deviceRows_;
     QElapsedTimer sinceProgress_;
     QString lastSignature_;
 

@@ -2,7 +2,12 @@
 
 #include "common/operation_log.h"
 
+#include <cstdio>
+#include <iostream>
+#include <string>
 #include <utility>
+
+#include <unistd.h>
 
 TConsoleWindow::TConsoleWindow(QString programFolder, int devicePosition, bool verify, bool confirm,
                                QString imageFile, Listener listener)
@@ -75,6 +80,22 @@ void TConsoleWindow::ShowMessage(BoxKind kind, const QString& text) {
 // Only "SPUSTIT Update" asks; --yes answers it.
 bool TConsoleWindow::Confirm(const QString&) {
     return confirm_;
+}
+
+// Without a terminal nobody can answer: the cautious answer, which starts a write from the beginning.
+bool TConsoleWindow::Ask(const QString& text) {
+    if (questionAnswer_) {
+        return *questionAnswer_;
+    }
+    if (isatty(STDIN_FILENO) == 0 || isatty(STDERR_FILENO) == 0) {
+        return false;
+    }
+    std::fprintf(stderr, "%s [a/n] ", text.toUtf8().constData());
+    std::fflush(stderr);
+    std::string line;
+    std::getline(std::cin, line);
+    const QString answer = QString::fromStdString(line).trimmed().toLower();
+    return answer == QLatin1String("a") || answer == QLatin1String("ano");
 }
 
 bool TConsoleWindow::Log(const QString& text) {

@@ -43,6 +43,8 @@ public:
     void SetChecked(Control control, bool on) override { checked_[control] = on; }
     bool IsChecked(Control control) const override;
     int DevicePosition() const override { return devicePosition_; }
+    // The next device of a list, chosen as in the window's device box.
+    void SetDevicePosition(int position) { devicePosition_ = position; }
     void SetStatusText(const QString& text) override;
     QString StatusText() const override { return status_; }
     void SetGaugeMax(int max) override { gaugeMax_ = max; }
@@ -51,6 +53,7 @@ public:
     void SetGaugeShowText(bool) override {}
     void ShowMessage(BoxKind kind, const QString& text) override;
     bool Confirm(const QString& text) override;
+    bool Ask(const QString& text) override;
     bool Log(const QString& text) override;
     QString AskForImageFile(const QString& filter, const QString& startFolder) override;
     void SetFileLabel(const QString& text) override { fileLabel_ = text; }
@@ -65,12 +68,14 @@ public:
     bool Terminating() const override { return terminating_; }
 
     void SetTerminating() { terminating_ = true; }
+    // The answer to every question; unset: asked on a terminal, else "Ne".
+    void SetQuestionAnswer(std::optional<bool> answer) { questionAnswer_ = answer; }
     // The gauge's range, for the progress shown.
     int GaugeMax() const { return gaugeMax_; }
 
 private:
     const QString programFolder_;
-    const int devicePosition_;
+    int devicePosition_;
     const bool confirm_;
     const QString imageFile_;
     Listener listener_;
@@ -82,4 +87,5 @@ private:
     int gaugeMax_ = 0;
     int gaugeProgress_ = 0;
     bool terminating_ = false;
+    std::optional<bool> questionAnswer_;
 };

@@ -69,6 +69,8 @@ public:
     virtual void ShowMessage(BoxKind kind, const QString& text) = 0;
     // A warning box with the buttons Yes and No: true only for Yes.
     virtual bool Confirm(const QString& text) = 0;
+    // A question box captioned "Dotaz" with the buttons "Ano" and "Ne": true only for "Ano".
+    virtual bool Ask(const QString& text) = 0;
 
     // Appends one line (date, time, the text) to the operation log; false when the append failed.
     virtual bool Log(const QString& text) = 0;

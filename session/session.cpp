@@ -19,7 +19,8 @@ const QString kModemLinkUnit = QStringLiteral("modem-link unit");
 } // namespace
 
 TSession::TSession(TSessionSetup setup, TSessionEvents events)
-    : setup_(std::move(setup)), events_(std::move(events)), history_(setup_.programFolder, setup_.clock) {
+    : setup_(std::move(setup)), events_(std::move(events)), history_(setup_.programFolder, setup_.clock),
+      resume_(setup_.programFolder, setup_.window) {
     engine_ = std::make_unique<TKomunikace>(setup_.clock);
     engine_->Driver().SetBackendFactory(setup_.portBackends);
     engine_->Driver().OnPortLost = [this](TSerialPortDriver*) {
@@ -64,6 +65,10 @@ void TSession::Wire() {
     dispatch_->SetControllerReplyHandler([this](auto telegram) { update_->HandleControllerReply(telegram); });
     dispatch_->SetExpanderReplyHandler([this](auto telegram) { update_->HandleExpanderReply(telegram); });
     update_->SetJobEndedHandler([this](const TFirmwareUpdate::JobEnd& end) { OnJobEnded(end); });
+    update_->SetResumeChooser([this](int totalSubPages) {
+        return resume_.Choose(update_->ChosenFile(), RecordedPortName(), setup_.packetLength, totalSubPages);
+    });
+    update_->SetWriteProgressHandler([this](int confirmed, int) { resume_.Confirmed(confirmed); });
     update_->SetReadBackMismatchHandler([this](const TFirmwareUpdate::ReadBackMismatch& mismatch) {
         if (events_.readBackMismatch) {
             events_.readBackMismatch(mismatch);
@@ -236,6 +241,12 @@ void TSession::OnJobEnded(const TFirmwareUpdate::JobEnd& end) {
     if (end.job == TFirmwareUpdate::JobEnd::Job::Write) {
         record.subPages = end.subPages;
         record.mismatches = end.mismatches;
+        record.resumedFrom = resume_.TakeResumedFrom();
+        // Cut by anything but the operator, the run may go on later from its journal.
+        using Outcome = TFirmwareUpdate::JobEnd::Outcome;
+        if (end.outcome == Outcome::Done || (end.outcome == Outcome::Cancelled && !abandonReason_)) {
+            resume_.Discard();
+        }
     }
     record.result = abandonReason_.value_or(end.result);
     abandonReason_.reset();
@@ -263,12 +274,11 @@ void TSession::RecordEnd(ServiceAction action, const QString& result,
 // The record as far as the window shows it; a job's counts come with its end.
 ServiceRecord TSession::RecordOf(ServiceAction action) const {
     const TDeviceRow& device = DeviceAt(setup_.window.DevicePosition());
-    const QString portName = engine_->Driver().PortName();
-    const int com = ComNumberOf(portName);
     ServiceRecord record;
     record.action = ServiceActionName(action);
-    record.port = com > 0 ? QStringLiteral("COM%1").arg(com) : portName;
+    record.port = RecordedPortName();
     record.device = device.name;
+    record.redials = redials_;
     for (const InfoLabel label : {InfoLabel::Software, InfoLabel::Hardware, InfoLabel::IdZarizeni,
                                   InfoLabel::VyrobniCislo, InfoLabel::DatumVyroby}) {
         if (const QString text = setup_.window.InfoLabelText(label); !text.isEmpty()) {
@@ -290,6 +300,13 @@ ServiceRecord TSession::RecordOf(ServiceAction action) const {
         record.verify = device.readBackApplies && setup_.window.IsChecked(Control::Chk_VerifikujZapis);
     }
     return record;
+}
+
+// The port as the operator names it: COM n where it is one.
+QString TSession::RecordedPortName() const {
+    const QString portName = engine_->Driver().PortName();
+    const int com = ComNumberOf(portName);
+    return com > 0 ? QStringLiteral("COM%1").arg(com) : portName;
 }
 
 // A refused login hangs up only after the third refusal, which the access reports as such; anything else

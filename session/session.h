@@ -13,6 +13,7 @@
 #include "serial/port_backend.h"
 #include "session/reply_route.h"
 #include "session/service_action.h"
+#include "session/write_resume.h"
 #include "update/firmware_update.h"
 #include "update/service_record.h"
 
@@ -106,7 +107,8 @@ public:
     // "Nastavení modemu", and message 1424 that opens its dialog.
     void OpenModemSettings();
     void HandleModemSettingsMessage();
-    // Ends a write run in progress as "Zrušit zápis" does, with `reason` in its service record.
+    // Ends a write run in progress as "Zrušit zápis" does, with `reason` in its service record. The run's
+    // journal stays: it was not the operator who ended it, and the next run may go on from it.
     void AbandonWrite(const QString& reason);
 
     // How long a run of `imagePages` pages should take at the link's rate: the connect speed through a
@@ -119,6 +121,9 @@ public:
                    const std::function<void(ServiceRecord&)>& adjust = {});
     // Starts the count of an action that is no job of the write run; a run in progress keeps its own.
     void BeginAction();
+
+    // The calls the front end has dialled again for the action in progress, for its service record.
+    void SetRedials(int redials) { redials_ = redials; }
 
     bool WriteRunning() const { return update_ && update_->WriteRunning(); }
     bool ModemLinkInUse() const { return modem_ && modem_->LinkInUse(); }
@@ -134,16 +139,19 @@ private:
     void OnWriteAccessClosed();
     void EndModemSettings();
     ServiceRecord RecordOf(ServiceAction action) const;
+    QString RecordedPortName() const;
     void LogWriteEstimate();
 
     TSessionSetup setup_;
     TSessionEvents events_;
     TServiceHistory history_;
     bool recorded_ = false;
+    int redials_ = 0;
     // Between a dialog's values going to the unit and the unit withdrawing write access.
     bool settingsWriting_ = false;
     bool settingsStored_ = true;
     std::optional<QString> abandonReason_;
+    TWriteResume resume_;
 
     // Released in the reverse order: the subsystems reach into the dispatch and the engine.
     std::unique_ptr<TWireTrace> trace_;

@@ -140,9 +140,20 @@ void TFirmwareUpdate::Btn_ZapsatProgramClick() {
     }
 }
 
+// Nothing is awaited while the chooser asks: replies that come meanwhile answer nothing.
 void TFirmwareUpdate::StartWriting() {
-    run_->page = 0;
-    run_->subPage = 0;
+    const int total = TotalSubPages();
+    const int from = resumeChooser_ ? std::clamp(resumeChooser_(total), 0, std::max(total - 1, 0)) : 0;
+    if (!run_) {
+        return;
+    }
+    Run& run = *run_;
+    run.page = from / run.layout.SubPagesPerPage();
+    run.subPage = from % run.layout.SubPagesPerPage();
+    if (from > 0) {
+        window_.SetGaugeProgress(window_.GaugeProgress() + from);
+        window_.Log(update_texts::kLogResumed + ReadBackMismatch{run.page, run.subPage, 0}.Position());
+    }
     SendNextSubPage();
 }
 
@@ -200,6 +211,14 @@ void TFirmwareUpdate::OnReadBack(const MemoryTelegramView& reply) {
     }
 }
 
+int TFirmwareUpdate::ConfirmedSubPages() const {
+    return run_ ? run_->page * run_->layout.SubPagesPerPage() + run_->subPage : 0;
+}
+
+int TFirmwareUpdate::TotalSubPages() const {
+    return run_ ? run_->layout.PageCount() * run_->layout.SubPagesPerPage() : 0;
+}
+
 QString TFirmwareUpdate::ReadBackMismatch::Position() const {
     return QString::asprintf("%.4d/%.1d", page, subPage);
 }
@@ -218,6 +237,9 @@ void TFirmwareUpdate::AdvanceAfter(std::uint32_t confirmedAddress) {
     if (++run.subPage == run.layout.SubPagesPerPage()) {
         ++run.page;
         run.subPage = 0;
+    }
+    if (writeProgress_) {
+        writeProgress_(ConfirmedSubPages(), TotalSubPages());
     }
     if (run.page < run.layout.PageCount()) {
         window_.Log(QStringLiteral("%1%2 %3 %4")

@@ -89,6 +89,16 @@ public:
         readBackMismatch_ = std::move(handler);
     }
 
+    // The device has identified itself for a write run: the sub-page to begin with, 0 for the first. The
+    // chooser may ask the operator (the run may be cancelled meanwhile). Without one every run begins at 0.
+    void SetResumeChooser(std::function<int(int totalSubPages)> chooser) {
+        resumeChooser_ = std::move(chooser);
+    }
+    // Each sub-page confirmed in order (and read back right where that applies): how many are, of how many.
+    void SetWriteProgressHandler(std::function<void(int confirmed, int total)> handler) {
+        writeProgress_ = std::move(handler);
+    }
+
     // --- Replies, as the receive dispatch routes them ---
     void HandleControllerReply(std::span<const std::uint8_t> telegram);
     void HandleExpanderReply(std::span<const std::uint8_t> telegram);
@@ -98,6 +108,9 @@ public:
     // The write position of the run in progress; 0, 0 when none is.
     int WritePage() const { return run_ ? run_->page : 0; }
     int WriteSubPage() const { return run_ ? run_->subPage : 0; }
+    // Of the run in progress: the sub-pages confirmed (and read back where that applies), and all of them.
+    int ConfirmedSubPages() const;
+    int TotalSubPages() const;
     int PacketLength() const { return packetLength_; }
     const AwaitedReply& Awaited() const { return awaited_; }
 
@@ -171,4 +184,6 @@ private:
     AwaitedReply awaited_;
     std::function<void(const JobEnd&)> jobEnded_;
     std::function<void(const ReadBackMismatch&)> readBackMismatch_;
+    std::function<int(int)> resumeChooser_;
+    std::function<void(int, int)> writeProgress_;
 };

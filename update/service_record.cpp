@@ -1,6 +1,7 @@
 #include "update/service_record.h"
 
-#include <QCryptographicHash>
+#include "update/write_journal.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -9,20 +10,6 @@
 #include <QJsonDocument>
 
 #include <algorithm>
-
-namespace {
-
-QString Sha256Of(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return QString::fromLatin1(hash.result().toHex());
-}
-
-} // namespace
 
 QJsonObject ServiceRecordJson(const ServiceRecord& r, const QString& timeStamp) {
     QJsonObject o{
@@ -36,11 +23,17 @@ QJsonObject ServiceRecordJson(const ServiceRecord& r, const QString& timeStamp) 
         {QStringLiteral("transmissions"), r.transmissions},
         {QStringLiteral("repetitions"), r.repetitions},
     };
+    if (r.resumedFrom) {
+        o[QStringLiteral("resumed_from")] = *r.resumedFrom;
+    }
+    if (r.redials > 0) {
+        o[QStringLiteral("redials")] = r.redials;
+    }
     if (!r.imagePath.isEmpty()) {
         const QFileInfo image(r.imagePath);
         o[QStringLiteral("image")] = image.fileName();
         o[QStringLiteral("image_size")] = image.size();
-        o[QStringLiteral("image_sha256")] = Sha256Of(r.imagePath);
+        o[QStringLiteral("image_sha256")] = FileSha256(r.imagePath);
         o[QStringLiteral("packet_length")] = r.packetLength;
         o[QStringLiteral("verify")] = r.verify;
         o[QStringLiteral("sub_pages")] = r.subPages;

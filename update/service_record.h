@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct ServiceRecord {
     int transmissions = 0;
     int repetitions = 0;
     int mismatches = 0;
+    // Calls dialled again after the carrier was lost; told only when there were some.
+    int redials = 0;
+    // The sub-page a write run went on from after an earlier run into the device was cut.
+    std::optional<int> resumedFrom;
     qint64 durationMs = 0;
     QString result;
 };

@@ -22,6 +22,11 @@ inline const QString kLogConfirmed = QStringLiteral("potvrzeni zapisu:");
 inline const QString kLogNextWrite = QStringLiteral("dalsi zapis:");
 inline const QString kLogWriteError = QStringLiteral("Chyba zápisu (stránka/podstránka):");
 inline const QString kLogCompleted = QStringLiteral("Zápis programu do regulátoru úspěšně dokončen");
+inline const QString kLogResumed =
+    QStringLiteral("Pokračování přerušeného zápisu od podstránky (stránka/podstránka):");
+inline const QString kResumeQuestion = QStringLiteral(
+    "Předchozí zápis tohoto souboru do zařízení byl přerušen po %1 z %2 podstránek. Pokračovat od místa "
+    "přerušení?");
 inline const QString kLogCancelled = QStringLiteral("Zápis programu do regulátoru přerušen uživatelem");
 
 inline const QString kWriteSucceeded = QStringLiteral("Program byl úpěšně nahrán do regulátoru!");

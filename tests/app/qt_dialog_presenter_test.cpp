@@ -100,6 +100,34 @@ template <typename Window> Window* ShownWindow() {
     return nullptr;
 }
 
+// The question of a resumable run: captioned "Dotaz", "Ano" and "Ne"; only "Ano" says yes, and Escape is
+// "Ne".
+TEST(QtDialogPresenter, AQuestionIsAskedWithAnoAndNe) {
+    QtDialogPresenter presenter;
+    for (const bool clickAno : {true, false}) {
+        QStringList seen;
+        QTimer::singleShot(0, [&] {
+            auto* box = ShownWindow<QMessageBox>();
+            ASSERT_NE(box, nullptr);
+            seen << box->windowTitle() << box->text();
+            QStringList buttons;
+            for (QAbstractButton* button : box->buttons()) {
+                buttons << button->text();
+                if (clickAno && button->text() == QStringLiteral("&Ano")) {
+                    button->click();
+                }
+            }
+            buttons.sort();
+            seen << buttons;
+            if (!clickAno) {
+                box->reject();
+            }
+        });
+        EXPECT_EQ(presenter.Ask(update_texts::kResumeQuestion.arg(3).arg(8)), clickAno);
+        EXPECT_EQ(seen, (QStringList{"Dotaz", update_texts::kResumeQuestion.arg(3).arg(8), "&Ano", "&Ne"}));
+    }
+}
+
 // A fresh dialog for every showing; its error box is one of ours, captioned "Chyba", over a dialog that
 // stays open.
 TEST(QtDialogPresenter, TheModemSettingsDialogIsNewEachTimeAndItsBoxesAreOurs) {

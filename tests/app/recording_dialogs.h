@@ -34,6 +34,15 @@ public:
         confirmAnswers.pop_front();
         return yes;
     }
+    bool Ask(const QString& text) override {
+        questions.append(text);
+        if (askAnswers.empty()) {
+            return false;
+        }
+        const bool yes = askAnswers.front();
+        askAnswers.pop_front();
+        return yes;
+    }
     QString AskForFile(const QString& filter, const QString& startFolder,
                        const QString& defaultSuffix) override {
         fileDialogs.push_back({filter, startFolder, defaultSuffix});
@@ -58,6 +67,8 @@ public:
     std::vector<Box> boxes;
     QStringList confirmations;
     std::deque<bool> confirmAnswers;
+    QStringList questions;
+    std::deque<bool> askAnswers;
     std::vector<FileDialog> fileDialogs;
     QString fileAnswer;
     RecordingPasswordPrompt password;

@@ -4,6 +4,8 @@
 
 #include "common/cp1250.h"
 #include "simulator/simulator_port_backend.h"
+#include "tests/e2e/expected_firmware.h"
+#include "update/write_journal.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,6 +57,45 @@ TEST_F(WindowRunRig, AWriteRunFromTheButtonsPutsTheImageIntoTheController) {
     EXPECT_GE(record[QStringLiteral("transmissions")].toInt(), 9) << "identification, four writes and reads";
     EXPECT_EQ(record[QStringLiteral("identification")].toArray().first().toString(),
               QStringLiteral("KDT350 SW 3.41"));
+}
+
+// The window closed in the middle of a run and opened again on the same image and controller: it asks, and
+// on "Ano" the run goes on where it stood and the controller ends exact.
+TEST_F(WindowRunRig, ARunCutByClosingTheWindowGoesOnAfterTheQuestion) {
+    const auto family = std::make_shared<SimulatedDeviceFamily>();
+    WriteIni("[Program]\r\nCekej na vyzvu=1\r\n");
+    const QString image = WriteImage(6);
+    const QString journal = WriteJournalPath(dir.path(), QStringLiteral("COM1"), 0);
+    MakeForm(SimulatorPortFactory(family, false, LinePacing::Instant));
+    ChooseImage(image);
+    Click("Btn_ZapsatProgram");
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto j = LoadWriteJournal(journal);
+            return j && j->confirmedSubPages >= 4;
+        },
+        std::chrono::seconds(30)));
+    form->close();
+    form.reset();
+    const int cutAt = LoadWriteJournal(journal)->confirmedSubPages;
+
+    dialogs.askAnswers = {true};
+    MakeForm(SimulatorPortFactory(family, false, LinePacing::Instant));
+    ChooseImage(image);
+    Click("Btn_ZapsatProgram");
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.boxes.empty(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(dialogs.BoxTexts(), QStringList{QStringLiteral("Program byl úpěšně nahrán do regulátoru!")});
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(
+        dialogs.questions.front().contains(QStringLiteral("přerušen po %1 z 14 podstránek").arg(cutAt)))
+        << dialogs.questions.front().toStdString();
+    EXPECT_EQ(FirmwareOf(family->Controller().Firmware()), ExpectedFirmware(Bytes(image)));
+    const QJsonObject record =
+        QJsonDocument::fromJson(
+            Bytes(dir.filePath(QStringLiteral("KDT350Update.service.jsonl"))).trimmed().split('\n').last())
+            .object();
+    EXPECT_EQ(record[QStringLiteral("resumed_from")].toInt(), cutAt - 1);
+    EXPECT_FALSE(QFile::exists(journal));
 }
 
 // "Dle PC" stays what it shows: a finished run switches the send tick off, and the next run, info read or

@@ -42,6 +42,10 @@ TEST(CliOptions, BadCommandLinesAreRefusedWithTheUsageCode) {
         {{"modem-settings", "--port", "COM1", "--dialling", "rotary"}, "--dialling must be tone or pulse"},
         {{"info", "--port", "COM1", "--number", "123"}, "only with modem-settings"},
         {{"info", "--port", "COM1", "--ini", dir.path()}, "cannot be read"},
+        {{"info", "--port", "COM1", "--dial", "1", "--redial", "100"}, "--redial must be 0-99"},
+        {{"info", "--port", "COM1", "--redial", "2"}, "--redial needs --dial"},
+        {{"write", "fw.enc", "--port", "COM1", "--resume", "--no-resume"}, "exclude each other"},
+        {{"info", "--port", "COM1", "--resume"}, "only with write"},
     };
     for (const auto& [arguments, message] : cases) {
         const CliParseResult result = Parse(arguments, dir.path());
@@ -70,6 +74,8 @@ TEST(CliOptions, DefaultsComeFromTheWindowsConfiguration) {
     EXPECT_TRUE(o.verify);
     EXPECT_EQ(o.stallTimeoutS, 30u);
     EXPECT_EQ(o.maxRewrites, 5);
+    EXPECT_EQ(o.redials, 0);
+    EXPECT_FALSE(o.resume.has_value());
 
     const CliParseResult given =
         Parse({"start-update", "--port",          "COM1",   "--device",        "3",      "--yes",
@@ -90,6 +96,12 @@ TEST(CliOptions, DefaultsComeFromTheWindowsConfiguration) {
     EXPECT_EQ(given.options->traceFile, QStringLiteral("t.txt"));
     EXPECT_EQ(given.options->stallTimeoutS, 5u);
     EXPECT_EQ(given.options->maxRewrites, 2);
+    EXPECT_EQ(given.options->redials, 3) << "a dialled command dials again by default";
+    const CliParseResult redial = Parse(
+        {"write", "fw.enc", "--port", "COM1", "--dial", "1", "--redial", "0", "--no-resume"}, dir.path());
+    ASSERT_TRUE(redial.options) << redial.text.toStdString();
+    EXPECT_EQ(redial.options->redials, 0);
+    EXPECT_EQ(redial.options->resume, false);
 
     const CliParseResult settings =
         Parse({"modem-settings", "--port", "COM1", "--dial", "1", "--number", "0602", "--mute", "no",
@@ -127,6 +139,9 @@ TEST(CliOptions, HelpListsEveryOptionAnExamplePerCommandAndTheExitCodes) {
                              "--hangup",
                              "--stall-timeout",
                              "--max-rewrites",
+                             "--redial",
+                             "--resume",
+                             "--no-resume",
                              "--json",
                              "--trace",
                              "kdt350update-cli info",

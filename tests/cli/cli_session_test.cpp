@@ -3,11 +3,14 @@
 #include "common/cp1250.h"
 #include "common/funkce.h"
 #include "modem/modem_config.h"
+#include "modem/modem_texts.h"
 #include "ports/configured_port_backends.h"
 #include "protocol/wire_trace.h"
 #include "serial/recording_port_backend.h"
 #include "simulator/simulator_port_backend.h"
+#include "tests/e2e/expected_firmware.h"
 #include "tests/support/qt_app.h"
+#include "update/write_journal.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -293,6 +297,183 @@ TEST_F(CliRig, ACancelledWriteIsLoggedAsTheWindowsCancel) {
         File("KDT350Update.log")
             .contains(UnicodeToCp1250(QStringLiteral("Zápis programu do regulátoru přerušen uživatelem"))));
     EXPECT_EQ(Events().back()[QStringLiteral("exit")], exit_code::kCancelled);
+}
+
+// The call drops at requests chosen by the seed; the command line dials again, logs in again, and the run
+// goes on where it stood: the firmware is exact, and each drop is one redial in the events and in the record.
+TEST_F(CliRig, AWriteCutByLostCallsIsRedialledAndEndsExact) {
+    const QString image = Image(3);
+    const QString record = dir.filePath(QString::fromLatin1(kServiceRecordFileName));
+    for (const std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        QFile::remove(record);
+        FamilyConfig config;
+        config.modem.connectDelayMs = 100;
+        config.faults.seed = seed;
+        config.faults.dropCarrier = FaultRule::WithProbability(0.08);
+        family = std::make_shared<SimulatedDeviceFamily>(config);
+        CliOptions options = Options({"write", image, "--port", "COM2", "--dial", "123", "--password",
+                                      "KDT350MD", "--mode", "reply", "--redial", "20"});
+        options.redialPause = std::chrono::milliseconds(50);
+        const std::size_t eventsBefore = Events().size();
+        EXPECT_EQ(RunOne(options, SimulatorPortFactory(family, true, LinePacing::Instant), "COM2"),
+                  exit_code::kDone);
+
+        EXPECT_EQ(FirmwareOf(family->Controller().Firmware()), ExpectedFirmware(File("fw.enc")));
+        const int drops = static_cast<int>(family->Faults().Count(Fault::DropCarrier));
+        EXPECT_GE(drops, 1) << "the seed cut no call";
+        const std::vector<QJsonObject> events = Events();
+        const auto redialEvents = std::count_if(
+            events.begin() + static_cast<std::ptrdiff_t>(eventsBefore), events.end(),
+            [](const QJsonObject& e) { return e[QStringLiteral("event")] == QStringLiteral("redial"); });
+        EXPECT_EQ(redialEvents, drops);
+        const QJsonObject writtenRecord =
+            QJsonDocument::fromJson(File(kServiceRecordFileName).trimmed()).object();
+        EXPECT_EQ(writtenRecord[QStringLiteral("result")], QStringLiteral("done"));
+        EXPECT_EQ(writtenRecord[QStringLiteral("redials")], drops);
+    }
+}
+
+// Every call drops after the same number of bytes: the run goes a little further each time, and when the
+// redials are used up the command ends with the port's code, saying how far the write came.
+TEST_F(CliRig, AWriteWhoseRedialsAllFailEndsWithThePortCodeAndHowFarItCame) {
+    FamilyConfig config;
+    config.modem.connectDelayMs = 100;
+    config.modem.dropCarrierAfterBytes = 400;
+    family = std::make_shared<SimulatedDeviceFamily>(config);
+    CliOptions options = Options({"write", Image(4), "--port", "COM2", "--dial", "123", "--password",
+                                  "KDT350MD", "--mode", "reply", "--redial", "2"});
+    options.redialPause = std::chrono::milliseconds(50);
+    EXPECT_EQ(RunOne(options, SimulatorPortFactory(family, true, LinePacing::Instant), "COM2"),
+              exit_code::kPort);
+    const QString text = Events().back()[QStringLiteral("text")].toString();
+    EXPECT_TRUE(text.contains(QStringLiteral("the modem link was lost; 2 redials did not bring it back; the "
+                                             "write came to sub-page ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(" of 10"))) << text.toStdString();
+    const QJsonObject record = QJsonDocument::fromJson(File(kServiceRecordFileName).trimmed()).object();
+    EXPECT_EQ(record[QStringLiteral("redials")], 2);
+}
+
+// The command line killed in the middle of a write, then started again on the same image and device: the run
+// goes on from its journal, ends exact and puts fewer telegrams on the line than a full run. Another image,
+// or another device's serial number, gets a full run though --resume would have said yes.
+TEST_F(CliRig, AWriteCutByTheProgramsEndGoesOnFromItsJournal) {
+    const QString image = Image(20);
+    const QString journal = WriteJournalPath(dir.path(), QStringLiteral("COM1"), 0);
+    const auto resumedRun = [&](const QString& imagePath) {
+        EXPECT_EQ(RunOne(Options({"write", imagePath, "--port", "COM1", "--mode", "reply", "--resume"}),
+                         Simulator()),
+                  exit_code::kDone);
+        EXPECT_FALSE(QFile::exists(journal)) << "a completed run leaves no journal";
+        return QJsonDocument::fromJson(File(kServiceRecordFileName).trimmed().split('\n').last()).object();
+    };
+    const auto cut = [&] {
+        auto killed =
+            std::make_unique<TCliSession>(Options({"write", image, "--port", "COM1", "--mode", "reply"}),
+                                          "COM1", Simulator(), reporter, dir.path());
+        killed->Start();
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const auto j = LoadWriteJournal(journal);
+                return j && j->confirmedSubPages >= 15;
+            },
+            std::chrono::seconds(30)));
+        killed.reset();
+    };
+
+    cut();
+    const int cutAt = LoadWriteJournal(journal)->confirmedSubPages;
+    ASSERT_LT(cutAt, 40);
+    const QJsonObject resumed = resumedRun(image);
+    EXPECT_EQ(resumed[QStringLiteral("resumed_from")], cutAt - 1);
+    EXPECT_EQ(FirmwareOf(family->Controller().Firmware()), ExpectedFirmware(File("fw.enc")));
+
+    // Another image of the same size.
+    cut();
+    QByteArray other = File("fw.enc");
+    other[0] = static_cast<char>(~other[0]);
+    const QString otherImage = dir.filePath(QStringLiteral("other.enc"));
+    QFile otherFile(otherImage);
+    ASSERT_TRUE(otherFile.open(QIODevice::WriteOnly));
+    otherFile.write(other);
+    otherFile.close();
+    const QJsonObject full = resumedRun(otherImage);
+    EXPECT_FALSE(full.contains(QStringLiteral("resumed_from")));
+    EXPECT_LT(resumed[QStringLiteral("transmissions")].toInt(),
+              full[QStringLiteral("transmissions")].toInt());
+
+    // The same position answered by another controller.
+    cut();
+    FamilyConfig replaced;
+    replaced.controller.serialNumberText = "KDT3502024000999";
+    family = std::make_shared<SimulatedDeviceFamily>(replaced);
+    EXPECT_FALSE(resumedRun(image).contains(QStringLiteral("resumed_from")));
+}
+
+// Three expanders through one call: one dial, one login, each written exact, one record each, and a summary
+// naming them all. Asked for every expander, the empty positions are skipped, each after a short wait.
+TEST_F(CliRig, SeveralExpandersThroughOneCall) {
+    FamilyConfig config;
+    config.modem.connectDelayMs = 100;
+    config.SetExpandersPresent({1, 2, 3});
+    family = std::make_shared<SimulatedDeviceFamily>(config);
+    const QString image = Image(2);
+    const auto countOf = [&](const std::vector<QJsonObject>& events, const QString& text) {
+        return std::ranges::count_if(events,
+                                     [&](const QJsonObject& e) { return e[QStringLiteral("text")] == text; });
+    };
+    EXPECT_EQ(RunOne(Options({"write", image, "--port", "COM2", "--dial", "123", "--password", "KDT350MD",
+                              "--mode", "reply", "--device", "1-3", "--hangup"}),
+                     SimulatorPortFactory(family, true, LinePacing::Instant), "COM2"),
+              exit_code::kDone);
+    const QByteArray written = File("fw.enc");
+    for (const std::uint8_t address : {0x20, 0x21, 0x22}) {
+        const auto area = family->Expander(address)->Firmware().Bytes();
+        ASSERT_GE(area.size(), static_cast<std::size_t>(written.size() - 256));
+        // Page 1 lies first in the area.
+        EXPECT_TRUE(std::equal(written.begin() + 256, written.end(), area.begin(),
+                               [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
+            << int(address);
+    }
+    std::vector<QJsonObject> events = Events();
+    EXPECT_EQ(countOf(events, modem_texts::kDialling), 1);
+    EXPECT_EQ(countOf(events, QStringLiteral("Heslo OK")), 1);
+    const auto summary = std::ranges::find_if(
+        events, [](const QJsonObject& e) { return e[QStringLiteral("event")] == QStringLiteral("summary"); });
+    ASSERT_NE(summary, events.end());
+    const QJsonArray rows = (*summary)[QStringLiteral("devices")].toArray();
+    ASSERT_EQ(rows.size(), 3);
+    for (const QJsonValue& row : rows) {
+        EXPECT_EQ(row[QStringLiteral("exit")], 0);
+        EXPECT_FALSE(row[QStringLiteral("serial_number")].toString().isEmpty());
+    }
+    const QList<QByteArray> records = File(kServiceRecordFileName).trimmed().split('\n');
+    ASSERT_EQ(records.size(), 3);
+    QStringList devices;
+    for (const QByteArray& line : records) {
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        EXPECT_EQ(record[QStringLiteral("result")], QStringLiteral("done"));
+        devices << record[QStringLiteral("device")].toString();
+    }
+    EXPECT_EQ(devices.size(), 3);
+    EXPECT_EQ(devices.removeDuplicates(), 0);
+
+    // Every expander: positions 4-15 are empty and skipped.
+    const std::size_t before = Events().size();
+    QFile::remove(dir.filePath(QString::fromLatin1(kServiceRecordFileName)));
+    CliOptions every = Options({"info", "--port", "COM1", "--mode", "reply", "--device", "expanders"});
+    every.absentExpanderWait = std::chrono::milliseconds(300);
+    EXPECT_EQ(RunOne(every, Simulator()), exit_code::kDone);
+    events = Events();
+    events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(before));
+    EXPECT_EQ(std::ranges::count_if(events,
+                                    [](const QJsonObject& e) {
+                                        return e[QStringLiteral("text")].toString().endsWith(
+                                            QStringLiteral("did not answer: skipped"));
+                                    }),
+              12);
+    EXPECT_EQ(File(kServiceRecordFileName).trimmed().split('\n').size(), 3);
 }
 
 // A rack of lines: one port fails, the other still completes.

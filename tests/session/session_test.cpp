@@ -8,7 +8,9 @@
 #include "tests/support/recording_main_window.h"
 #include "tests/support/recording_modem_settings_prompt.h"
 #include "tests/support/recording_password_prompt.h"
+#include "update/update_texts.h"
 #include "update/write_estimate.h"
+#include "update/write_journal.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -112,6 +115,74 @@ TEST_F(SessionRig, EveryActionLeavesOneRecord) {
         EXPECT_EQ(records[i][QStringLiteral("port")].toString(), QStringLiteral("COM1")) << i;
     }
     EXPECT_GT(records[1][QStringLiteral("sub_pages")].toInt(), 0) << "a write's counts come with its end";
+}
+
+// A run cut by anything but the operator leaves its journal; the next run of the same image into the same
+// device is offered to go on. "Ne" writes everything again; "Ano" goes on from the last confirmed sub-page,
+// written once more, with the gauge where the cut run left it. A run that completes, or that the operator
+// cancels, leaves nothing to go on from.
+TEST_F(SessionRig, ACutRunGoesOnFromItsJournalOnlyWhenTheOperatorSaysAno) {
+    ASSERT_TRUE(session->OpenDirectPort([](TKomunikace& engine) { engine.SelectPort(1); }));
+    window.fileAnswer = Image(4);
+    session->Update().Btn_SouborClick();
+    const QString journal = WriteJournalPath(dir.path(), QStringLiteral("COM1"), 0);
+    const auto confirmed = [&] {
+        const auto j = LoadWriteJournal(journal);
+        return j ? j->confirmedSubPages : 0;
+    };
+    const auto cutAfter = [&](int subPages) {
+        session->StartWrite();
+        ASSERT_TRUE(WaitUntil([&] { return confirmed() >= subPages; }, std::chrono::seconds(30)));
+        session->AbandonWrite(QStringLiteral("the program ended"));
+        ASSERT_FALSE(session->WriteRunning());
+    };
+    const auto questions = [&] {
+        return std::count_if(window.boxes.begin(), window.boxes.end(),
+                             [](const auto& b) { return b.question; });
+    };
+
+    cutAfter(3);
+    const int cutAt = confirmed();
+    window.askAnswers = {false};
+    session->StartWrite();
+    ASSERT_TRUE(JobEnds());
+    ASSERT_EQ(questions(), 1);
+    const QJsonObject full = Records().back();
+    const int subPages = full[QStringLiteral("sub_pages")].toInt();
+    const auto question =
+        std::find_if(window.boxes.begin(), window.boxes.end(), [](const auto& b) { return b.question; });
+    EXPECT_EQ(question->text.toStdString(),
+              QStringLiteral("Předchozí zápis tohoto souboru do zařízení byl přerušen po %1 z %2 podstránek. "
+                             "Pokračovat od místa přerušení?")
+                  .arg(cutAt)
+                  .arg(subPages)
+                  .toStdString());
+    EXPECT_FALSE(full.contains(QStringLiteral("resumed_from")));
+    EXPECT_FALSE(QFile::exists(journal)) << "a completed run leaves no journal";
+
+    cutAfter(5);
+    const int secondCut = confirmed();
+    window.askAnswers = {true};
+    window.log.clear();
+    session->StartWrite();
+    ASSERT_TRUE(JobEnds());
+    EXPECT_EQ(questions(), 2);
+    const QJsonObject resumed = Records().back();
+    EXPECT_EQ(resumed[QStringLiteral("result")], QStringLiteral("done"));
+    EXPECT_EQ(resumed[QStringLiteral("resumed_from")], secondCut - 1);
+    EXPECT_LT(resumed[QStringLiteral("transmissions")].toInt(),
+              full[QStringLiteral("transmissions")].toInt());
+    EXPECT_EQ(window.gaugeProgress, 1 + subPages)
+        << "the identification and every sub-page, as after a full run";
+    EXPECT_TRUE(window.log.contains(
+        update_texts::kLogResumed +
+        TFirmwareUpdate::ReadBackMismatch{(secondCut - 1) / 2, (secondCut - 1) % 2, 0}.Position()));
+    EXPECT_FALSE(QFile::exists(journal));
+
+    session->StartWrite();
+    ASSERT_TRUE(WaitUntil([&] { return confirmed() >= 2; }, std::chrono::seconds(30)));
+    session->Update().Btn_PrerusitClick();
+    EXPECT_FALSE(QFile::exists(journal)) << "the operator's cancel leaves nothing to go on from";
 }
 
 // The estimate follows the link: the port's rate on the direct line, the connect speed through a modem.

@@ -19,6 +19,7 @@ public:
         BoxKind kind;
         QString text;
         bool confirmation = false;
+        bool question = false;
     };
 
     RecordingMainWindow() {
@@ -96,6 +97,17 @@ public:
         return yes;
     }
 
+    // Recorded among the boxes as a question; unanswered ones are answered "Ne".
+    bool Ask(const QString& text) override {
+        boxes.push_back({BoxKind::Information, text, false, true});
+        if (askAnswers.empty()) {
+            return false;
+        }
+        const bool yes = askAnswers.front();
+        askAnswers.pop_front();
+        return yes;
+    }
+
     bool Log(const QString& text) override {
         log.append(text);
         return logWorks;
@@ -137,6 +149,7 @@ public:
     std::function<void()> onShow;
     std::vector<Box> boxes;
     std::deque<bool> confirmAnswers;
+    std::deque<bool> askAnswers;
     QStringList log;
     bool logWorks = true;
     QString fileAnswer;
