@@ -69,7 +69,7 @@ void RunOnce(Tally& tally, std::uint32_t seed, int packetLength, bool byPrompts,
     rig.window.devicePosition = expander ? 1 : 0;
     rig.window.checked[Control::Chk_VerifikujZapis] = verify;
     rig.engine.SetSendingMode(byPrompts ? SendingMode::ByPrompt : SendingMode::ByPc);
-    rig.ChooseImage(TestImage(3, static_cast<int>(seed)));
+    rig.ChooseImage(ImageBytes(3, static_cast<int>(seed)));
     rig.update.Btn_ZapsatProgramClick();
     const TBlockList pages = rig.update.PageList();
     const bool ended = byPrompts ? rig.RunByPrompts(200000) : rig.RunByPcTicks(20000);

@@ -22,6 +22,7 @@
 #include "session/ticks.h"
 #include "simulator/simulated_device_family.h"
 #include "simulator/simulator_port_backend.h"
+#include "tests/support/image_file.h"
 #include "tests/support/recording_main_window.h"
 #include "tests/support/recording_password_prompt.h"
 #include "update/firmware_update.h"
@@ -29,7 +30,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -194,18 +194,6 @@ Figures RunOnce(const QString& image, const Link& link, bool replyPaced, int pac
             busySeconds / wireSeconds};
 }
 
-QString WriteImage(const QTemporaryDir& dir, int pages) {
-    const QString path = dir.filePath(QStringLiteral("image.enc"));
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    QByteArray bytes(pages * 256, 0);
-    for (int i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<char>(i * 7);
-    }
-    file.write(bytes);
-    return path;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -228,7 +216,7 @@ int main(int argc, char** argv) {
     const QStringList lengthKeys = parser.value(lengths).split(u',');
 
     const QTemporaryDir dir;
-    const QString image = WriteImage(dir, pages);
+    const QString image = WriteImageFile(dir.filePath(QStringLiteral("image.enc")), pages);
     std::printf("write run, %d image pages, \"Dle PC\"\n", pages);
     std::printf("%-15s %-6s %6s %7s %9s %12s %12s %10s %8s\n", "link", "mode", "length", "verify", "wall [s]",
                 "transmitted", "repetitions", "vs minimum", "vs wire");

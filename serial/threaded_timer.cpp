@@ -1,6 +1,7 @@
 #include "serial/threaded_timer.h"
 
 #include "common/unhandled_exception.h"
+#include "serial/timer_stop_rule.h"
 
 #include <QPointer>
 
@@ -113,7 +114,7 @@ void TThreadedTimer::DoTimer() {
             return;
         }
     }
-    if (!StopRuleMet()) {
+    if (!TimerStopRuleMet(CountDown(), TickCount(), ElapsedTime(), tickLimit_)) {
         return;
     }
     SetEnabled(false);
@@ -121,14 +122,6 @@ void TThreadedTimer::DoTimer() {
         const TNotifyEvent onStop = OnStop;
         onStop(this);
     }
-}
-
-bool TThreadedTimer::StopRuleMet() const {
-    const std::int32_t ticks = TickCount();
-    if (!CountDown()) {
-        return tickLimit_ > 0 && ticks >= tickLimit_;
-    }
-    return ticks <= tickLimit_ || ElapsedTime() <= 0;
 }
 
 void TThreadedTimer::RunWorker() {

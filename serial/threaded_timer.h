@@ -74,9 +74,9 @@ public:
     TNotifyEvent OnStop;
 
 protected:
-    // One tick, on the owner's thread: OnTimer, then the stop rule. Counting up the timer stops once
-    // TickLimit > 0 and TickCount >= TickLimit; counting down once TickCount <= TickLimit or ElapsedTime <=
-    // 0. On a stop it disables itself, then raises OnStop.
+    // One tick, on the owner's thread: OnTimer, then the stop rule (TimerStopRuleMet). Counting up the timer
+    // stops once TickLimit > 0 and TickCount >= TickLimit; counting down once TickCount <= TickLimit or
+    // ElapsedTime <= 0. On a stop it disables itself, then raises OnStop.
     virtual void DoTimer();
 
 private:
@@ -85,7 +85,6 @@ private:
     void HandOverTick(MsTime now);
     void DeliverTick();
     std::int32_t ElapsedAt(MsTime now) const;
-    bool StopRuleMet() const;
 
     const MillisecondClock& clock_;
     TThreadPriority priority_ = tpHigher;

@@ -3,7 +3,7 @@
 #include "common/funkce.h"
 #include "secret/secret_cipher.h"
 #include "serial/manual_clock.h"
-#include "simulator/device_telegrams.h"
+#include "tests/support/device_replies.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_main_window.h"
 #include "tests/support/recording_password_prompt.h"
@@ -19,30 +19,17 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Text(std::string_view text, std::size_t size) {
-    Bytes bytes(size, 0);
-    std::copy(text.begin(), text.end(), bytes.begin());
-    return bytes;
-}
-
-// The login reply: access bits 2, write flag set, the answer in the data.
-Bytes LoginReply(const Bytes& answer, bool writeFlag = true) {
-    return ParameterReply(wire::kModemLinkAddress, 2, writeFlag, 0, answer);
-}
-Bytes StatusReply(std::uint8_t status) {
-    return ParameterReply(wire::kModemLinkAddress, 3, true, 0, Bytes{status});
-}
 Bytes Login(std::string_view password) {
     return BuildParameterTelegram(wire::kModemLinkAddress, wire::kPcParameterAddress, true, 2, 0,
-                                  Text(password, 8));
+                                  TextField(password, 8));
 }
 Bytes StatusWrite(std::uint8_t status) {
     return BuildParameterTelegram(wire::kModemLinkAddress, wire::kPcParameterAddress, true, 3, 1,
                                   Bytes{status});
 }
 
-const Bytes kOk = Text("OK", 8);
-const Bytes kRefused = Text("NO", 8);
+const Bytes kOk = TextField("OK", 8);
+const Bytes kRefused = TextField("NO", 8);
 
 // The device access with an engine, a recording window and a scripted password dialog; the test plays the
 // modem-link unit by handing in its replies.
@@ -115,9 +102,9 @@ TEST_F(AccessRig, OnlyTheFirstTwoDataBytesDecideAndShortRepliesAreIgnored) {
         enum { Accepted, Refused, Ignored } outcome;
     };
     const Case cases[] = {
-        {"OKAY", LoginReply(Text("OKAY", 8)), Case::Accepted},
+        {"OKAY", LoginReply(TextField("OKAY", 8)), Case::Accepted},
         {"OK in two bytes", LoginReply(Bytes{'O', 'K'}), Case::Accepted},
-        {"ok", LoginReply(Text("ok", 8)), Case::Refused},
+        {"ok", LoginReply(TextField("ok", 8)), Case::Refused},
         {"O and a zero byte", LoginReply(Bytes{'O', 0, 'K'}), Case::Refused},
         {"one data byte", LoginReply(Bytes{'O'}), Case::Ignored},
         {"no write flag", LoginReply(kOk, false), Case::Ignored},

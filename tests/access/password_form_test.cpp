@@ -1,5 +1,7 @@
 #include "access/password_form.h"
 
+#include "tests/support/widgets_app.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,18 +18,7 @@ namespace {
 
 class PasswordFormTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "test_access_ui";
-            static char* argv[] = {name, nullptr};
-            app_ = new QApplication(argc, argv);
-        }
-    }
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
-    }
+    static void SetUpTestSuite() { EnsureWidgetsApp(); }
 
     QLineEdit* Edit1() { return form_.findChild<QLineEdit*>(QStringLiteral("Edit1")); }
     QPushButton* BitBtn1() { return form_.findChild<QPushButton*>(QStringLiteral("BitBtn1")); }
@@ -56,7 +47,6 @@ protected:
         return form_.ShowModal();
     }
 
-    static inline QApplication* app_ = nullptr;
     TPasswordForm form_;
 };
 

@@ -1,13 +1,10 @@
 #include "app/kdt_application.h"
+#include "tests/support/widgets_app.h"
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    // Listing the cases happens outside ctest's environment too; no run may need a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
     ::testing::InitGoogleTest(&argc, argv);
-    TKdtApplication app(argc, argv);
+    EnsureWidgetsApp<TKdtApplication>();
     return RUN_ALL_TESTS();
 }

@@ -40,9 +40,7 @@ private:
     RecordingPortBackend port_;
 };
 
-using HandlerErrorRig = MainFormRig;
-
-TEST_F(HandlerErrorRig, AHandlersFailureGoesToTheCrashLogWithoutABoxAndTheNextTelegramIsHandled) {
+TEST_F(MainFormRig, AHandlersFailureGoesToTheCrashLogWithoutABoxAndTheNextTelegramIsHandled) {
     MakeForm([this](const QString&) { return std::make_unique<PortFailingOnDtr>(line); });
     Click("Btn_NactiInfo"); // queues the identification read, which the next prompt would send
     // The port was opened again, and the first chunk after an opening is dropped.

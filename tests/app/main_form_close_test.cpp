@@ -4,9 +4,7 @@
 
 namespace {
 
-using CloseRig = MainFormRig;
-
-TEST_F(CloseRig, ClosingWritesExactlyThePortModemModeAndDeviceKeys) {
+TEST_F(MainFormRig, ClosingWritesExactlyThePortModemModeAndDeviceKeys) {
     MakeForm();
     form->close();
     EXPECT_EQ(Bytes(IniPath()), QByteArray("[ComPort]\r\nCislo=1\r\n"
@@ -15,7 +13,7 @@ TEST_F(CloseRig, ClosingWritesExactlyThePortModemModeAndDeviceKeys) {
     EXPECT_FALSE(QFile::exists(LogPath())) << "closing outside a write run logs nothing";
 }
 
-TEST_F(CloseRig, ClosingKeepsWhatTheOperatorChoseAndTheLinesItDoesNotOwn) {
+TEST_F(MainFormRig, ClosingKeepsWhatTheOperatorChoseAndTheLinesItDoesNotOwn) {
     WriteIni("; service laptop\r\n[Porty]\r\nCOM1=/dev/ttyUSB0\r\n[Komunikace]\r\nDelkaPaketu=52\r\n");
     MakeForm();
     Choose("Cmb_ComPort", 2);
@@ -30,7 +28,7 @@ TEST_F(CloseRig, ClosingKeepsWhatTheOperatorChoseAndTheLinesItDoesNotOwn) {
                                            "[Program]\r\nCekej na vyzvu=1\r\nZarizeni=15\r\n"));
 }
 
-TEST_F(CloseRig, TheFolderOfAChosenImageIsStoredAndOffersTheNextDialog) {
+TEST_F(MainFormRig, TheFolderOfAChosenImageIsStoredAndOffersTheNextDialog) {
     const QString image = WriteImage(1);
     MakeForm();
     ChooseImage(image);
@@ -47,7 +45,7 @@ TEST_F(CloseRig, TheFolderOfAChosenImageIsStoredAndOffersTheNextDialog) {
     EXPECT_EQ(dialogs.fileDialogs[1].startFolder, folder);
 }
 
-TEST_F(CloseRig, ClosingDuringAWriteRunLogsIt) {
+TEST_F(MainFormRig, ClosingDuringAWriteRunLogsIt) {
     MakeForm();
     ChooseImage(WriteImage(1));
     Click("Btn_ZapsatProgram");
@@ -65,7 +63,7 @@ TEST_F(CloseRig, ClosingDuringAWriteRunLogsIt) {
 }
 
 // Nothing may tick into, wait on or receive through an engine being released.
-TEST_F(CloseRig, ClosingStopsTheTimersAndReleasesTheEngineWithItsPort) {
+TEST_F(MainFormRig, ClosingStopsTheTimersAndReleasesTheEngineWithItsPort) {
     WriteIni("[Program]\r\nCekej na vyzvu=1\r\n");
     TMainForm& window = MakeForm();
     ASSERT_TRUE(window.SendTimerEnabled());
@@ -81,7 +79,7 @@ TEST_F(CloseRig, ClosingStopsTheTimersAndReleasesTheEngineWithItsPort) {
 
 // A handler may serve the event queue (a modal box, a pumped wait); a close arriving meanwhile must leave
 // the engine to it until it has returned.
-TEST_F(CloseRig, ACloseDuringAHandlerReleasesOnlyAfterTheHandlerReturned) {
+TEST_F(MainFormRig, ACloseDuringAHandlerReleasesOnlyAfterTheHandlerReturned) {
     WriteIni("[Program]\r\nCekej na vyzvu=1\r\n");
     TMainForm& window = MakeForm();
     window.RunHandler([&] {
@@ -98,7 +96,7 @@ TEST_F(CloseRig, ACloseDuringAHandlerReleasesOnlyAfterTheHandlerReturned) {
     EXPECT_TRUE(Bytes(IniPath()).contains("[ComPort]\r\nCislo=1\r\n"));
 }
 
-TEST_F(CloseRig, AWindowDestroyedWithoutACloseReleasesButWritesNothing) {
+TEST_F(MainFormRig, AWindowDestroyedWithoutACloseReleasesButWritesNothing) {
     MakeForm();
     form.reset();
     EXPECT_FALSE(line->open);

@@ -116,9 +116,7 @@ TEST_F(DesignRig, TabGoesThroughTheControlsInTheirOrder) {
 // The control-state table, row by row as the events happen to an expander on the simulated line.
 // Columns: Btn_Soubor, Btn_NactiInfo, Btn_ZapsatProgram, Btn_Prerusit, Btn_SpustitUpdate,
 // Chk_SpojeniPresModem, Gau_Prubeh; '+' on (shown), '-' off (hidden), '.' unchanged by the event.
-class StateTableRig : public MainFormRig {};
-
-TEST_F(StateTableRig, TheControlsChangeOnlyAsTheTableSays) {
+TEST_F(MainFormRig, TheControlsChangeOnlyAsTheTableSays) {
     constexpr std::array columns = {Control::Btn_Soubor,        Control::Btn_NactiInfo,
                                     Control::Btn_ZapsatProgram, Control::Btn_Prerusit,
                                     Control::Btn_SpustitUpdate, Control::Chk_SpojeniPresModem,
@@ -189,9 +187,7 @@ TEST_F(StateTableRig, TheControlsChangeOnlyAsTheTableSays) {
 
 namespace {
 
-class DeviceChoiceRig : public MainFormRig {};
-
-TEST_F(DeviceChoiceRig, UpdateStartIsOffWhileTheControllerIsChosen) {
+TEST_F(MainFormRig, UpdateStartIsOffWhileTheControllerIsChosen) {
     MakeForm(RecordedPorts());
     Choose("Cmb_Zarizeni", 2);
     form->SetMainButtons(true);

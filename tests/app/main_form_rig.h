@@ -3,6 +3,7 @@
 #include "app/main_form.h"
 #include "serial/recording_port_backend.h"
 #include "tests/app/recording_dialogs.h"
+#include "tests/support/image_file.h"
 #include "tests/support/qt_app.h"
 
 #include <QAbstractButton>
@@ -35,15 +36,9 @@ protected:
         file.write(content);
     }
 
-    // An image of that many 256-byte pages, every byte different from its neighbours.
+    // An image of that many 256-byte pages in the program folder.
     QString WriteImage(int pages, const QString& name = QStringLiteral("images/fw.enc")) const {
-        QByteArray bytes(pages * 256, 0);
-        for (int i = 0; i < bytes.size(); ++i) {
-            bytes[i] = static_cast<char>(i * 7 + i / 256);
-        }
-        const QString path = dir.filePath(name);
-        WriteFile(path, bytes);
-        return path;
+        return WriteImageFile(dir.filePath(name), pages);
     }
 
     // Every port the window opens is the recorded line; the names asked for are kept.

@@ -4,12 +4,10 @@
 
 namespace {
 
-using StartRig = MainFormRig;
-
 const QString kCom1 = QStringLiteral("\\\\.\\COM1");
 const QString kCom2 = QStringLiteral("\\\\.\\COM2");
 
-TEST_F(StartRig, WithoutAConfigurationFileTheToolStartsOnItsDefaults) {
+TEST_F(MainFormRig, WithoutAConfigurationFileTheToolStartsOnItsDefaults) {
     TMainForm& window = MakeForm();
 
     EXPECT_EQ(window.windowTitle(), QStringLiteral("KDT350 - update programu v1.4"));
@@ -36,7 +34,7 @@ TEST_F(StartRig, WithoutAConfigurationFileTheToolStartsOnItsDefaults) {
 }
 
 // A folder where the file belongs: the technician's port map and settings are not in force, and must be told.
-TEST_F(StartRig, AnUnreadableConfigurationIsToldAndTheDefaultsApply) {
+TEST_F(MainFormRig, AnUnreadableConfigurationIsToldAndTheDefaultsApply) {
     ASSERT_TRUE(QDir().mkpath(IniPath()));
     TMainForm& window = MakeForm();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -48,7 +46,7 @@ TEST_F(StartRig, AnUnreadableConfigurationIsToldAndTheDefaultsApply) {
     EXPECT_EQ(window.PacketLength(), 130);
 }
 
-TEST_F(StartRig, TheDeviceListHoldsTheControllerAndFifteenExpanders) {
+TEST_F(MainFormRig, TheDeviceListHoldsTheControllerAndFifteenExpanders) {
     MakeForm();
     QComboBox* devices = Find<QComboBox>("Cmb_Zarizeni");
     QStringList expected{QStringLiteral("KDT350")};
@@ -63,7 +61,7 @@ TEST_F(StartRig, TheDeviceListHoldsTheControllerAndFifteenExpanders) {
 }
 
 // An unlisted number shows no selection and opens COM2, as the engine maps it, and goes back as 0.
-TEST_F(StartRig, TheComPortNumberSelectsTheListAndThePort) {
+TEST_F(MainFormRig, TheComPortNumberSelectsTheListAndThePort) {
     struct Case {
         const char* cislo;
         int shownPosition;
@@ -90,7 +88,7 @@ TEST_F(StartRig, TheComPortNumberSelectsTheListAndThePort) {
 
 // Only 26, 52 and 130 cut a page into whole sub-pages of whole rows; anything else would divide by zero or
 // write a wrong image, so it counts as missing.
-TEST_F(StartRig, APacketLengthOtherThan26Or52Or130CountsAsMissing) {
+TEST_F(MainFormRig, APacketLengthOtherThan26Or52Or130CountsAsMissing) {
     struct Case {
         QByteArray line;
         int packetLength;
@@ -117,7 +115,7 @@ TEST_F(StartRig, APacketLengthOtherThan26Or52Or130CountsAsMissing) {
     }
 }
 
-TEST_F(StartRig, WaitingForPromptsOffStartsTheSendTimerThatSendsWithoutAPrompt) {
+TEST_F(MainFormRig, WaitingForPromptsOffStartsTheSendTimerThatSendsWithoutAPrompt) {
     WriteIni("[Program]\r\nCekej na vyzvu=1\r\n");
     TMainForm& window = MakeForm();
     EXPECT_EQ(Find<TRadioGroup>("Rgp_Odesilani")->ItemIndex(), 1);
@@ -129,7 +127,7 @@ TEST_F(StartRig, WaitingForPromptsOffStartsTheSendTimerThatSendsWithoutAPrompt) 
     EXPECT_EQ(line->Written().front(), wire::kSyncByte);
 }
 
-TEST_F(StartRig, TheSendingModeFollowsTheOperatorsClick) {
+TEST_F(MainFormRig, TheSendingModeFollowsTheOperatorsClick) {
     TMainForm& window = MakeForm();
     ClickSendingMode(1);
     EXPECT_TRUE(window.SendTimerEnabled());
@@ -139,7 +137,7 @@ TEST_F(StartRig, TheSendingModeFollowsTheOperatorsClick) {
 
 // "Odesilat po odpovedi" makes "Dle PC" reply-paced; it never applies in "Dle výzvy", where only prompts may
 // make the tool transmit.
-TEST_F(StartRig, ReplyPacedSendingIsTheConfigurationsChoiceInDlePcOnly) {
+TEST_F(MainFormRig, ReplyPacedSendingIsTheConfigurationsChoiceInDlePcOnly) {
     struct Case {
         const char* ini;
         bool replyPaced;
@@ -163,7 +161,7 @@ TEST_F(StartRig, ReplyPacedSendingIsTheConfigurationsChoiceInDlePcOnly) {
 }
 
 // The device position addresses every write; one outside the list counts as missing.
-TEST_F(StartRig, TheStoredDeviceIsChosenAndVerificationOfferedOnlyForTheController) {
+TEST_F(MainFormRig, TheStoredDeviceIsChosenAndVerificationOfferedOnlyForTheController) {
     struct Case {
         const char* zarizeni;
         int position;
@@ -186,7 +184,7 @@ TEST_F(StartRig, TheStoredDeviceIsChosenAndVerificationOfferedOnlyForTheControll
     EXPECT_TRUE(form->IsVisible(Control::Chk_VerifikujZapis));
 }
 
-TEST_F(StartRig, TheModemBoxAndTheImageFolderComeFromTheConfiguration) {
+TEST_F(MainFormRig, TheModemBoxAndTheImageFolderComeFromTheConfiguration) {
     WriteIni("[Modem]\r\nPouzit=1\r\n[Program]\r\nAdresar=/srv/images/\r\n");
     MakeForm();
     EXPECT_TRUE(Find<QCheckBox>("Chk_SpojeniPresModem")->isChecked());

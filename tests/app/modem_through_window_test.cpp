@@ -118,7 +118,14 @@ TEST_F(ModemWindowRig, AfterTheLoginAnInfoReadAndAWriteRunGoThroughTheModem) {
     Choose("Cmb_Zarizeni", 1);
     Click("Btn_NactiInfo");
     ASSERT_TRUE(WaitUntil([&] { return form->IsEnabled(Control::Btn_NactiInfo); }, std::chrono::seconds(20)));
+    // Every label shows the expander's own text, as it holds it.
+    const ExpanderConfig expander = DefaultExpander(1);
     EXPECT_EQ(form->InfoLabelText(InfoLabel::Software), QStringLiteral("ZRN350 SW 1.17"));
+    EXPECT_EQ(form->InfoLabelText(InfoLabel::Software), QString::fromStdString(expander.softwareText));
+    EXPECT_EQ(form->InfoLabelText(InfoLabel::Hardware), QString::fromStdString(expander.hardwareText));
+    EXPECT_EQ(form->InfoLabelText(InfoLabel::IdZarizeni), QString::fromStdString(expander.deviceIdText));
+    EXPECT_EQ(form->InfoLabelText(InfoLabel::VyrobniCislo),
+              QString::fromStdString(expander.serialNumberText));
     EXPECT_EQ(form->InfoLabelText(InfoLabel::DatumVyroby), QStringLiteral("2024-03-11"));
 
     const QString image = WriteImage(1);

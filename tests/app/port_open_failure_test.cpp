@@ -6,12 +6,10 @@
 
 namespace {
 
-using PortRig = MainFormRig;
-
 const QString kWarning = QStringLiteral("Daný sériový port neexistuje nebo se právě používá !");
 
 // The box keeps its words; the status bar tells a Linux user which device was tried and what to do.
-TEST_F(PortRig, APortThatDoesNotOpenIsWarnedAboutAndItsReasonShown) {
+TEST_F(MainFormRig, APortThatDoesNotOpenIsWarnedAboutAndItsReasonShown) {
     struct Case {
         PortOpenError error;
         QString status;
@@ -38,7 +36,7 @@ TEST_F(PortRig, APortThatDoesNotOpenIsWarnedAboutAndItsReasonShown) {
     }
 }
 
-TEST_F(PortRig, AnotherChoiceTriesAgainAndTakesTheReasonBack) {
+TEST_F(MainFormRig, AnotherChoiceTriesAgainAndTakesTheReasonBack) {
     line->refuseOpenWith = PortOpenError::Busy;
     MakeForm();
     ASSERT_FALSE(form->StatusText().isEmpty());
@@ -61,7 +59,7 @@ TEST_F(PortRig, AnotherChoiceTriesAgainAndTakesTheReasonBack) {
 
 // The adapter is pulled during a write run: the status bar names the port, the run can still be cancelled,
 // and choosing the port again once it is back reopens it and the run's telegram goes out again.
-TEST_F(PortRig, APortLostDuringARunIsNamedAndReopenedWhenChosenAgain) {
+TEST_F(MainFormRig, APortLostDuringARunIsNamedAndReopenedWhenChosenAgain) {
     WriteIni("[Porty]\r\nCOM1=/dev/ttyUSB7\r\n");
     MakeForm();
     ClickSendingMode(1);
@@ -93,7 +91,7 @@ TEST_F(PortRig, APortLostDuringARunIsNamedAndReopenedWhenChosenAgain) {
 }
 
 // The ports of the configuration file, as the program uses them.
-TEST_F(PortRig, ConfiguredPortsOpenTheirDevicePathOrTheSimulator) {
+TEST_F(MainFormRig, ConfiguredPortsOpenTheirDevicePathOrTheSimulator) {
     WriteIni("[Porty]\r\nCOM1=/dev/kdt-test-no-such-port\r\nCOM2=simulator\r\n");
     MakeForm(ConfiguredPortBackends(IniPath()));
     ASSERT_EQ(dialogs.BoxTexts(), QStringList{kWarning});

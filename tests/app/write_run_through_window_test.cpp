@@ -15,11 +15,9 @@
 
 namespace {
 
-using WindowRunRig = MainFormRig;
-
 // The window wires the engine, the dispatch, the send tick, the LED and the firmware update together: a run
 // started from its buttons ends with the image in the controller.
-TEST_F(WindowRunRig, AWriteRunFromTheButtonsPutsTheImageIntoTheController) {
+TEST_F(MainFormRig, AWriteRunFromTheButtonsPutsTheImageIntoTheController) {
     const auto family = std::make_shared<SimulatedDeviceFamily>();
     WriteIni("[Program]\r\nCekej na vyzvu=1\r\n");
     const QString image = WriteImage(1);
@@ -100,7 +98,7 @@ TEST_F(WindowRunRig, ARunCutByClosingTheWindowGoesOnAfterTheQuestion) {
 
 // "Dle PC" stays what it shows: a finished run switches the send tick off, and the next run, info read or
 // update start switches it on again, so they complete against a controller that never prompts.
-TEST_F(WindowRunRig, InDlePcWhatFollowsACompletedRunStillSends) {
+TEST_F(MainFormRig, InDlePcWhatFollowsACompletedRunStillSends) {
     const auto family = std::make_shared<SimulatedDeviceFamily>(); // no prompts
     WriteIni("[Program]\r\nCekej na vyzvu=1\r\n");
     MakeForm(SimulatorPortFactory(family, false, LinePacing::Instant));
@@ -127,7 +125,7 @@ TEST_F(WindowRunRig, InDlePcWhatFollowsACompletedRunStillSends) {
 }
 
 // Reply-paced sending from the configuration: the run completes with every sub-page sent once.
-TEST_F(WindowRunRig, AReplyPacedRunSendsEachTelegramOnce) {
+TEST_F(MainFormRig, AReplyPacedRunSendsEachTelegramOnce) {
     const auto family = std::make_shared<SimulatedDeviceFamily>();
     WriteIni("[Program]\r\nCekej na vyzvu=1\r\nOdesilat po odpovedi=1\r\n");
     const QString image = WriteImage(2);
@@ -149,7 +147,7 @@ TEST_F(WindowRunRig, AReplyPacedRunSendsEachTelegramOnce) {
 // As a newcomer meets it: COM1 mapped to the simulator in the configuration file, the line paced at 4800 Bd,
 // the controller prompting in the default sending mode "Dle výzvy". The rig's clock has bit 31 set, as on a
 // PC up for more than 24.9 days.
-TEST_F(WindowRunRig, AWriteRunOnAPortMappedToTheSimulatorCompletesAndIsLogged) {
+TEST_F(MainFormRig, AWriteRunOnAPortMappedToTheSimulatorCompletesAndIsLogged) {
     WriteIni("[Porty]\r\nCOM1=simulator\r\n");
     const QString image = WriteImage(1);
     MakeForm(ConfiguredPortBackends(IniPath())); // what the program installs

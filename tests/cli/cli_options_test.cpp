@@ -1,6 +1,8 @@
 #include "cli/cli_options.h"
 
+#include "common/configuration_keys.h"
 #include "common/funkce.h"
+#include "session/program_settings.h"
 
 #include <QTemporaryDir>
 
@@ -55,10 +57,23 @@ TEST(CliOptions, BadCommandLinesAreRefusedWithTheUsageCode) {
     }
 }
 
-// Without options the command line does what the window would with the same configuration file.
+// Without options the command line does what the window would with the same configuration file, and
+// without a configuration file it starts from the window's own defaults, read by the function both front
+// ends call.
 TEST(CliOptions, DefaultsComeFromTheWindowsConfiguration) {
     QTemporaryDir dir;
-    const QString ini = dir.filePath(QStringLiteral("KDT350Update.ini"));
+    const QString ini = dir.filePath(QString::fromLatin1(config_keys::kIniFileName));
+    const CliParseResult unconfigured = Parse({"info", "--port", "COM1"}, dir.path());
+    ASSERT_TRUE(unconfigured.options) << unconfigured.text.toStdString();
+    const ProgramSettings window = ReadProgramSettings(ini);
+    EXPECT_EQ(unconfigured.options->iniFile, ini);
+    EXPECT_EQ(unconfigured.options->packetLength, config_keys::kDefaultPacketLength);
+    EXPECT_EQ(unconfigured.options->packetLength, window.packetLength);
+    // "Dle výzvy" unless the configuration says "Dle PC".
+    ASSERT_EQ(window.sendingMode, config_keys::kDefaultSendingMode);
+    ASSERT_EQ(window.replyPaced, config_keys::kDefaultReplyPaced);
+    EXPECT_EQ(unconfigured.options->mode, CliSendingMode::Prompt);
+
     WriteIniValue(ini, "Komunikace", "DelkaPaketu", TIniValueType::Integer, 52);
     WriteIniValue(ini, "Program", "Cekej na vyzvu", TIniValueType::Integer, 1);
     const CliParseResult result =
@@ -116,12 +131,17 @@ TEST(CliOptions, DefaultsComeFromTheWindowsConfiguration) {
     EXPECT_EQ(changes.rings, 0);
     EXPECT_EQ(changes.command1, QByteArray("ATS0=2"));
     EXPECT_EQ(changes.command2, QByteArray()) << "an empty command removes it";
-    EXPECT_FALSE(Parse({"modem-settings", "--port", "COM1"}, dir.path()).options->modemSettings.Any());
+    const CliParseResult readOnly = Parse({"modem-settings", "--port", "COM1"}, dir.path());
+    ASSERT_TRUE(readOnly.options) << readOnly.text.toStdString();
+    EXPECT_FALSE(readOnly.options->modemSettings.Any());
 
     WriteIniValue(ini, "Program", "Odesilat po odpovedi", TIniValueType::Boolean, true);
-    EXPECT_EQ(Parse({"info", "--port", "COM1"}, dir.path()).options->mode, CliSendingMode::Reply);
-    EXPECT_EQ(Parse({"info", "--port", "COM1", "--mode", "pc"}, dir.path()).options->mode,
-              CliSendingMode::Pc);
+    const CliParseResult replyPaced = Parse({"info", "--port", "COM1"}, dir.path());
+    ASSERT_TRUE(replyPaced.options) << replyPaced.text.toStdString();
+    EXPECT_EQ(replyPaced.options->mode, CliSendingMode::Reply);
+    const CliParseResult byOption = Parse({"info", "--port", "COM1", "--mode", "pc"}, dir.path());
+    ASSERT_TRUE(byOption.options) << byOption.text.toStdString();
+    EXPECT_EQ(byOption.options->mode, CliSendingMode::Pc);
 }
 
 TEST(CliOptions, HelpListsEveryOptionAnExamplePerCommandAndTheExitCodes) {

@@ -1,4 +1,5 @@
 #include "common/cp1250.h"
+#include "tests/support/image_file.h"
 #include "tests/support/qt_app.h"
 
 #include <QDeadlineTimer>
@@ -22,17 +23,7 @@ class CliProgram : public ::testing::Test {
 protected:
     CliProgram() { EnsureQtApp(); }
 
-    QString Image(int pages) const {
-        QByteArray bytes(pages * 256, 0);
-        for (int i = 0; i < bytes.size(); ++i) {
-            bytes[i] = static_cast<char>(i * 5 + i / 256);
-        }
-        const QString path = dir.filePath(QStringLiteral("fw.enc"));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        return path;
-    }
+    QString Image(int pages) const { return WriteImageFile(dir.filePath(QStringLiteral("fw.enc")), pages); }
     void Start(QStringList arguments) {
         arguments << QStringLiteral("--ini") << dir.filePath(QStringLiteral("KDT350Update.ini"));
         cli.start(QStringLiteral(KDT_CLI_PROGRAM), arguments);

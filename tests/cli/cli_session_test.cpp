@@ -9,7 +9,9 @@
 #include "serial/recording_port_backend.h"
 #include "simulator/simulator_port_backend.h"
 #include "tests/e2e/expected_firmware.h"
+#include "tests/support/image_file.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/refusing_port.h"
 #include "update/write_journal.h"
 
 #include <QDir>
@@ -40,17 +42,7 @@ protected:
         EXPECT_TRUE(parsed.options) << parsed.text.toStdString();
         return parsed.options.value_or(CliOptions{});
     }
-    QString Image(int pages) {
-        QByteArray bytes(pages * 256, 0);
-        for (int i = 0; i < bytes.size(); ++i) {
-            bytes[i] = static_cast<char>(i * 11 + i / 256);
-        }
-        const QString path = dir.filePath(QStringLiteral("fw.enc"));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        return path;
-    }
+    QString Image(int pages) { return WriteImageFile(dir.filePath(QStringLiteral("fw.enc")), pages); }
     PortBackendFactory Simulator() { return SimulatorPortFactory(family, false, LinePacing::Instant); }
 
     // Runs the sessions to their ends; every one must end within the deadline.
@@ -159,7 +151,8 @@ TEST_F(CliRig, AReplyPacedWriteToAnExpanderEndsExact) {
 TEST_F(CliRig, InfoAndUpdateStartOfAnExpander) {
     EXPECT_EQ(RunOne(Options({"info", "--port", "COM1", "--device", "1", "--mode", "pc"}), Simulator()),
               exit_code::kDone);
-    EXPECT_EQ(Events().back()[QStringLiteral("date_of_manufacture")].toString().isEmpty(), false);
+    EXPECT_EQ(Events().back()[QStringLiteral("date_of_manufacture")],
+              QString::fromStdString(DefaultExpander(1).productionDateText));
     EXPECT_EQ(RunOne(Options({"start-update", "--port", "COM1", "--device", "1", "--mode", "pc", "--yes"}),
                      Simulator()),
               exit_code::kDone);
@@ -167,53 +160,87 @@ TEST_F(CliRig, InfoAndUpdateStartOfAnExpander) {
     EXPECT_EQ(File("KDT350Update.service.jsonl").count('\n'), 2);
 }
 
-// Every exit code from the case that causes it.
-TEST_F(CliRig, EachFailureEndsWithItsExitCode) {
-    const auto refusing = [](const QString&) -> std::unique_ptr<PortBackend> {
-        auto line = std::make_shared<RecordedPortLine>();
-        line->refuseOpenWith = PortOpenError::NoSuchDevice;
-        return std::make_unique<RecordingPortBackend>(line);
-    };
-    EXPECT_EQ(RunOne(Options({"info", "--port", "COM1"}), refusing), exit_code::kPort);
-    EXPECT_TRUE(Events().back()[QStringLiteral("text")].toString().startsWith(QStringLiteral("port COM1")));
-
-    // The adapter is pulled while the command runs.
-    const auto pulled = [](const QString&) -> std::unique_ptr<PortBackend> {
-        auto line = std::make_shared<RecordedPortLine>();
-        line->lost = true;
-        return std::make_unique<RecordingPortBackend>(line);
-    };
-    EXPECT_EQ(RunOne(Options({"info", "--port", "COM1", "--mode", "pc"}), pulled), exit_code::kPort);
-    EXPECT_TRUE(Events().back()[QStringLiteral("text")].toString().startsWith(QStringLiteral("port COM1 (")));
-    EXPECT_TRUE(Events().back()[QStringLiteral("text")].toString().contains(QStringLiteral("was lost")));
-
-    EXPECT_EQ(RunOne(Options({"write", dir.filePath("missing.enc"), "--port", "COM1"}), Simulator()),
-              exit_code::kImageRefused);
-    EXPECT_EQ(Events().back()[QStringLiteral("text")], QStringLiteral("Zdrojový soubor neexistuje!"));
-    EXPECT_EQ(RunOne(Options({"write", dir.path(), "--port", "COM1"}), Simulator()),
-              exit_code::kImageRefused);
-    EXPECT_EQ(Events().back()[QStringLiteral("text")], QStringLiteral("Zdrojový soubor nelze přečíst!"));
-
-    // Expander 5 is not there: nothing ever answers, and the message names what was asked.
-    EXPECT_EQ(
-        RunOne(Options({"info", "--port", "COM1", "--device", "5", "--mode", "pc", "--stall-timeout", "1"}),
-               Simulator()),
-        exit_code::kNoAnswer);
-    const QString stalled = Events().back()[QStringLiteral("text")].toString();
-    EXPECT_TRUE(stalled.contains(QStringLiteral("no answer from address 36"))) << stalled.toStdString();
-    EXPECT_TRUE(stalled.contains(QStringLiteral("address 0x400000"))) << stalled.toStdString();
-
+// A run stopped by its port, its image or its device ends with the exit code of what stopped it, and its
+// closing event carries that code and says what happened. The usage code, a cancel and a failed verification
+// have cases of their own below.
+TEST_F(CliRig, ARunEndsWithTheExitCodeOfWhatStoppedIt) {
+    enum class Line { Refusing, Pulled, Simulated };
     FamilyConfig shortSerial;
     shortSerial.expanders[0].serialNumberText = "SN-12";
-    family = std::make_shared<SimulatedDeviceFamily>(shortSerial);
-    EXPECT_EQ(RunOne(Options({"start-update", "--port", "COM1", "--device", "1", "--mode", "pc", "--yes"}),
-                     Simulator()),
-              exit_code::kDeviceRefused);
+    struct Row {
+        const char* what;
+        QStringList arguments;
+        Line line;
+        FamilyConfig devices;
+        int exitCode;
+        std::vector<const char*> texts; // parts of the closing event's text
+    };
+    const Row rows[] = {
+        {"a port that does not open",
+         {"info", "--port", "COM1"},
+         Line::Refusing,
+         {},
+         exit_code::kPort,
+         {"port COM1"}},
+        {"the adapter pulled while the command runs",
+         {"info", "--port", "COM1", "--mode", "pc"},
+         Line::Pulled,
+         {},
+         exit_code::kPort,
+         {"port COM1 (", "was lost"}},
+        {"a missing image",
+         {"write", dir.filePath("missing.enc"), "--port", "COM1"},
+         Line::Simulated,
+         {},
+         exit_code::kImageRefused,
+         {"Zdrojový soubor neexistuje!"}},
+        {"an image that cannot be read",
+         {"write", dir.path(), "--port", "COM1"},
+         Line::Simulated,
+         {},
+         exit_code::kImageRefused,
+         {"Zdrojový soubor nelze přečíst!"}},
+        // Expander 5 is not there: nothing ever answers, and the message names what was asked.
+        {"a device that never answers",
+         {"info", "--port", "COM1", "--device", "5", "--mode", "pc", "--stall-timeout", "1"},
+         Line::Simulated,
+         {},
+         exit_code::kNoAnswer,
+         {"no answer from address 36", "address 0x400000"}},
+        {"an update start to a serial number too short",
+         {"start-update", "--port", "COM1", "--device", "1", "--mode", "pc", "--yes"},
+         Line::Simulated,
+         shortSerial,
+         exit_code::kDeviceRefused,
+         {"Výrobní číslo zařízení je příliš krátké!"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        family = std::make_shared<SimulatedDeviceFamily>(row.devices);
+        PortBackendFactory ports = Simulator();
+        if (row.line == Line::Refusing) {
+            ports = RefusingPorts();
+        } else if (row.line == Line::Pulled) {
+            ports = [](const QString&) -> std::unique_ptr<PortBackend> {
+                auto line = std::make_shared<RecordedPortLine>();
+                line->lost = true;
+                return std::make_unique<RecordingPortBackend>(line);
+            };
+        }
+        EXPECT_EQ(RunOne(Options(row.arguments), ports), row.exitCode);
+        const QJsonObject closing = Events().back();
+        EXPECT_EQ(closing[QStringLiteral("event")], QStringLiteral("error"));
+        EXPECT_EQ(closing[QStringLiteral("exit")], row.exitCode);
+        const QString text = closing[QStringLiteral("text")].toString();
+        for (const char* part : row.texts) {
+            EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << text.toStdString();
+        }
+    }
 }
 
-// The exit codes as the tool meets them: ports mapped in the configuration file to the simulator, paced like
-// the real line, the modem dialled and logged in to. The cases staged on recorded lines above stay there.
-TEST_F(CliRig, EachExitCodeOnPortsMappedToTheSimulator) {
+// Exit codes as the tool meets them: ports mapped in the configuration file to the simulator, paced like the
+// real line, the modem dialled and logged in to. The cases staged on recorded lines above stay there.
+TEST_F(CliRig, RunsOnPortsMappedToTheSimulatorEndWithTheirExitCodes) {
     const QString ini = dir.filePath(QStringLiteral("KDT350Update.ini"));
     QFile file(ini);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -483,9 +510,7 @@ TEST_F(CliRig, TwoPortsAtOnceOneFailing) {
     const PortBackendFactory simulator = Simulator();
     const auto ports = [&](const QString& name) -> std::unique_ptr<PortBackend> {
         if (name.endsWith(QStringLiteral("COM2"))) {
-            auto line = std::make_shared<RecordedPortLine>();
-            line->refuseOpenWith = PortOpenError::Busy;
-            return std::make_unique<RecordingPortBackend>(line);
+            return RefusingPort(PortOpenError::Busy);
         }
         return simulator(name);
     };
@@ -590,11 +615,7 @@ TEST_F(CliRig, ALongerCommandTheUnitHoldsIsReportedWholeAndLeftAlone) {
 
 // Without --dial only the configuration file is concerned: no port is opened for it.
 TEST_F(CliRig, ModemSettingsOfThePcNeedNoPort) {
-    const auto refusing = [](const QString&) -> std::unique_ptr<PortBackend> {
-        auto line = std::make_shared<RecordedPortLine>();
-        line->refuseOpenWith = PortOpenError::NoSuchDevice;
-        return std::make_unique<RecordingPortBackend>(line);
-    };
+    const PortBackendFactory refusing = RefusingPorts();
     EXPECT_EQ(
         RunOne(Options({"modem-settings", "--port", "COM1", "--number", "0601", "--mute", "yes"}), refusing),
         exit_code::kDone);
@@ -613,11 +634,7 @@ TEST_F(CliRig, AConfigurationThatCannotKeepTheNumberOrTheSettingsEndsWithTheUsag
     const QString ini = dir.filePath(QStringLiteral("KDT350Update.ini"));
     WriteIniValue(ini, "Modem", "Cislo", TIniValueType::Text, QStringLiteral("555"));
     ASSERT_TRUE(QFile::setPermissions(ini, QFileDevice::ReadOwner));
-    const auto refusing = [](const QString&) -> std::unique_ptr<PortBackend> {
-        auto line = std::make_shared<RecordedPortLine>();
-        line->refuseOpenWith = PortOpenError::NoSuchDevice;
-        return std::make_unique<RecordingPortBackend>(line);
-    };
+    const PortBackendFactory refusing = RefusingPorts();
     EXPECT_EQ(RunOne(Options({"info", "--port", "COM2", "--dial", "123", "--password", "KDT350MD"}), refusing,
                      QStringLiteral("COM2")),
               exit_code::kUsage);

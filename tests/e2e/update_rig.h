@@ -4,11 +4,11 @@
 #include "serial/manual_clock.h"
 #include "simulator/simulated_device_family.h"
 #include "simulator/simulator_port_backend.h"
+#include "tests/support/image_file.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_main_window.h"
 #include "update/firmware_update.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -44,11 +44,7 @@ public:
     }
 
     QString WriteImage(const QByteArray& bytes) {
-        const QString path = dir.filePath(QStringLiteral("image%1.enc").arg(images++));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        return path;
+        return WriteImageFile(dir.filePath(QStringLiteral("image%1.enc").arg(images++)), bytes);
     }
 
     void ChooseImage(const QByteArray& bytes) {
@@ -139,12 +135,3 @@ public:
     std::uint32_t sinceTick = 0;
     std::vector<MsTime> transmissions;
 };
-
-// An image of the given number of pages whose bytes differ from page to page and position to position.
-inline QByteArray TestImage(int pages, int seed = 1) {
-    QByteArray bytes(pages * 256, 0);
-    for (int i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<char>((i * 31 + seed * 17 + (i >> 8) * 7) & 0xFF);
-    }
-    return bytes;
-}

@@ -53,7 +53,7 @@ TEST_P(ControllerRun, TheDeviceEndsWithExactlyTheImage) {
         config.prompts = {250, PromptKind::Memory};
     }
     UpdateRig rig(config, c.packetLength);
-    const QByteArray image = TestImage(c.pages);
+    const QByteArray image = ImageBytes(c.pages);
     rig.ChooseImage(image);
     rig.window.checked[Control::Chk_VerifikujZapis] = c.verify;
     rig.update.Btn_ZapsatProgramClick();
@@ -98,7 +98,7 @@ TEST(ExpanderRun, TheChainFillsTheLabelsAndNothingIsReadBack) {
     FamilyConfig config;
     config.SetExpandersPresent({3});
     UpdateRig rig(config, 130);
-    const QByteArray image = TestImage(2);
+    const QByteArray image = ImageBytes(2);
     rig.ChooseImage(image);
     rig.window.devicePosition = 3;
     rig.update.Btn_ZapsatProgramClick();
@@ -143,7 +143,7 @@ TEST_P(RunUnderFaults, TheFirmwareAreaIsStillExact) {
             SCOPED_TRACE(replyPaced ? "reply-paced" : "tick pacing");
             UpdateRig rig(config, 52);
             rig.replyPaced = replyPaced;
-            const QByteArray image = TestImage(3, static_cast<int>(seed));
+            const QByteArray image = ImageBytes(3, static_cast<int>(seed));
             rig.ChooseImage(image);
             rig.window.checked[Control::Chk_VerifikujZapis] = verify;
             rig.update.Btn_ZapsatProgramClick();
@@ -187,7 +187,7 @@ TEST(RunUnderFaults, AFlawedWriteIsFoundByTheReadBackAndWrittenAgain) {
     FamilyConfig config;
     config.faults.flawedWrite = FaultRule::Every(7);
     UpdateRig rig(config, 130);
-    const QByteArray image = TestImage(3);
+    const QByteArray image = ImageBytes(3);
     rig.ChooseImage(image);
     rig.update.Btn_ZapsatProgramClick();
     ASSERT_TRUE(rig.RunByPcTicks());
@@ -233,7 +233,7 @@ TEST(CancelAndRepeat, ACancelledRunIgnoresLateRepliesAndASecondRunCompletes) {
         UpdateRig rig(config, 130);
         int routed = 0;
         rig.dispatch.SetTelegramRoutedHandler([&] { ++routed; });
-        const QByteArray image = TestImage(2);
+        const QByteArray image = ImageBytes(2);
         rig.ChooseImage(image);
         ASSERT_TRUE(rig.window.IsChecked(Control::Chk_VerifikujZapis));
         rig.update.Btn_ZapsatProgramClick();
@@ -273,10 +273,10 @@ TEST(CancelAndRepeat, ACancelledRunIgnoresLateRepliesAndASecondRunCompletes) {
 TEST(CancelAndRepeat, ASecondRunAfterACompletedOneCompletes) {
     FamilyConfig config;
     UpdateRig rig(config, 130);
-    rig.ChooseImage(TestImage(1));
+    rig.ChooseImage(ImageBytes(1));
     rig.update.Btn_ZapsatProgramClick();
     ASSERT_TRUE(rig.RunByPcTicks());
-    const QByteArray second = TestImage(2, 9);
+    const QByteArray second = ImageBytes(2, 9);
     rig.ChooseImage(second);
     rig.update.Btn_ZapsatProgramClick();
     ASSERT_TRUE(rig.RunByPcTicks());
@@ -288,7 +288,7 @@ TEST(CancelAndRepeat, ChangingTheDeviceDuringARunKeepsItsTarget) {
     FamilyConfig config;
     config.SetExpandersPresent({1, 2});
     UpdateRig rig(config, 130);
-    const QByteArray image = TestImage(1);
+    const QByteArray image = ImageBytes(1);
     rig.ChooseImage(image);
     rig.window.devicePosition = 1;
     rig.update.Btn_ZapsatProgramClick();
@@ -375,7 +375,7 @@ TEST(RepliesInsideABox, ADuplicatedReadBackAfterAMismatchCannotDisturbTheRun) {
         rig.PollAll();
         repliesInsideBoxes += waiting ? 1 : 0;
     };
-    const QByteArray image = TestImage(3);
+    const QByteArray image = ImageBytes(3);
     rig.ChooseImage(image);
     rig.update.Btn_ZapsatProgramClick();
     // From here on: the box opens inside the reply handler of the first mismatch.

@@ -25,7 +25,7 @@ std::size_t Needed(const RunKind& r) {
 }
 
 void Start(UpdateRig& rig, const RunKind& r) {
-    rig.ChooseImage(TestImage(kPages));
+    rig.ChooseImage(ImageBytes(kPages));
     rig.window.checked[Control::Chk_VerifikujZapis] = r.verify;
     rig.update.Btn_ZapsatProgramClick();
 }
@@ -47,7 +47,7 @@ TEST(PacedLine, EachTickCarriesTheNextTelegramAsSoonAsItsReplyIsInAndNothingGoes
         EXPECT_EQ(MsElapsed(rig.transmissions.front(), rig.transmissions.back()),
                   (Needed(run) - 1) * UpdateRig::kSendTickMs)
             << "a tick passed although the reply was in";
-        EXPECT_EQ(FirmwareOf(rig.family->Controller().Firmware()), ExpectedFirmware(TestImage(kPages)));
+        EXPECT_EQ(FirmwareOf(rig.family->Controller().Firmware()), ExpectedFirmware(ImageBytes(kPages)));
     }
 }
 
@@ -62,7 +62,7 @@ TEST(PacedLine, APromptDoesNotRepeatATelegramWhoseAnswerCannotYetHaveCome) {
     Start(rig, run);
     ASSERT_TRUE(rig.RunByMilliseconds());
     EXPECT_EQ(rig.family->ReceivedTelegrams().size(), Needed(run)) << "a prompt repeated a telegram";
-    EXPECT_EQ(FirmwareOf(rig.family->Controller().Firmware()), ExpectedFirmware(TestImage(kPages)));
+    EXPECT_EQ(FirmwareOf(rig.family->Controller().Firmware()), ExpectedFirmware(ImageBytes(kPages)));
 }
 
 // A request the devices never heard: at L = 52 its answer is overdue 321 ms after it left, so the very next
@@ -82,7 +82,7 @@ TEST(PacedLine, ATelegramWhoseAnswerIsOverdueGoesAgainAtTheNextTick) {
     EXPECT_EQ(MsElapsed(rig.transmissions.front(), rig.transmissions.back()),
               (rig.transmissions.size() - 1) * UpdateRig::kSendTickMs)
         << "a tick without a transmission: the repetition waited too long";
-    EXPECT_EQ(FirmwareOf(rig.family->Controller().Firmware()), ExpectedFirmware(TestImage(kPages)));
+    EXPECT_EQ(FirmwareOf(rig.family->Controller().Firmware()), ExpectedFirmware(ImageBytes(kPages)));
 }
 
 // Reply-paced sending: each telegram leaves once the reply to the previous one is in and the line has
@@ -108,7 +108,7 @@ TEST(PacedLine, ReplyPacedRunsSendEachTelegramOnceTheTurnaroundAfterTheReply) {
                 << "telegram " << i << " left before the reply to the one before";
             EXPECT_EQ(MsElapsed(replies[i - 1], rig.transmissions[i]), kGuardMs) << "telegram " << i;
         }
-        EXPECT_EQ(FirmwareOf(rig.family->Controller().Firmware()), ExpectedFirmware(TestImage(kPages)));
+        EXPECT_EQ(FirmwareOf(rig.family->Controller().Firmware()), ExpectedFirmware(ImageBytes(kPages)));
     }
 }
 

@@ -2,11 +2,11 @@
 
 #include "common/funkce.h"
 #include "serial/manual_clock.h"
-#include "serial/recording_port_backend.h"
 #include "simulator/hayes_modem.h"
 #include "simulator/simulator_port_backend.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_main_window.h"
+#include "tests/support/refusing_port.h"
 
 #include <QTemporaryDir>
 
@@ -66,9 +66,7 @@ public:
         ReplaceModem(std::move(config));
         engine.Driver().SetBackendFactory([this](const QString&) -> std::unique_ptr<PortBackend> {
             if (refuseOpen) {
-                auto line = std::make_shared<RecordedPortLine>();
-                line->refuseOpenWith = PortOpenError::NoSuchDevice;
-                return std::make_unique<RecordingPortBackend>(line);
+                return RefusingPort();
             }
             return std::make_unique<LosablePort>(MakeSimulatorBackend(modem, LinePacing::Instant), portLost);
         });

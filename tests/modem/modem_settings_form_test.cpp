@@ -1,6 +1,7 @@
 #include "modem/modem_settings_form.h"
 
 #include "modem/at_command_record.h"
+#include "tests/support/widgets_app.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,18 +39,7 @@ ModemSettingsValues Connected(std::optional<std::uint8_t> ringCount = 2) {
 
 class ModemSettingsFormTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "test_modem_ui";
-            static char* argv[] = {name, nullptr};
-            app_ = new QApplication(argc, argv);
-        }
-    }
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
-    }
+    static void SetUpTestSuite() { EnsureWidgetsApp(); }
 
     template <typename Widget = QLineEdit> Widget* Find(const char* name) {
         auto* widget = form_->findChild<Widget*>(QString::fromLatin1(name));
@@ -86,7 +76,6 @@ protected:
     }
     void Leave(const char* field) { QTest::keyClick(Find(field), Qt::Key_Tab); }
 
-    static inline QApplication* app_ = nullptr;
     std::unique_ptr<TNastaveniModemuForm> form_;
     std::vector<Box> boxes_;
 };

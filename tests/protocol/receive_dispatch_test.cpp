@@ -2,6 +2,7 @@
 
 #include "serial/manual_clock.h"
 #include "serial/recording_port_backend.h"
+#include "tests/support/device_replies.h"
 #include "tests/support/qt_app.h"
 
 #include <gtest/gtest.h>
@@ -18,19 +19,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Reply(std::uint8_t source, std::uint32_t address, Bytes data = {}) {
-    Bytes t = BuildMemoryTelegram(wire::kPcMemoryAddress, source, !data.empty(), wire::kGroupMemory, address,
-                                  static_cast<int>(data.size()), data);
-    t[3] = static_cast<std::uint8_t>((t[3] & ~wire::kReplyKindMask & ~wire::kToolMarker) | 0x01);
-    t[5] = NegatedByteSum(std::span<const std::uint8_t>(t).first(5));
-    return t;
-}
-
-Bytes ParameterPrompt() {
-    Bytes t{0xA5, wire::kPcParameterAddress, 0x00, 0x82, 0x00, 0x00, 0x00, 0x00, 0x00};
-    t[4] = NegatedByteSum(std::span<const std::uint8_t>(t).first(4));
-    t[8] = NegatedByteSum(std::span<const std::uint8_t>(t).subspan(5, 3));
-    return t;
+// A memory reply as a device answers a read, whatever the dispatch makes of its source.
+Bytes Reply(std::uint8_t source, std::uint32_t address, const Bytes& data = {}) {
+    return MemoryReply(source, wire::kGroupMemory, false, address, data);
 }
 
 Bytes Join(std::initializer_list<Bytes> parts) {
@@ -140,10 +131,7 @@ TEST_F(DispatchTest, TelegramsFromUnknownSourcesBlinkButReachNoHandler) {
 }
 
 TEST_F(DispatchTest, ASourceWithBit7SetRoutesLikeItsAddress) {
-    Bytes t = BuildParameterTelegram(0x14, 0x3F, false, 1, 7);
-    t[1] = wire::kPcParameterAddress;
-    t[2] = 0x94;
-    t[4] = NegatedByteSum(std::span<const std::uint8_t>(t).first(4));
+    Bytes t = ParameterReply(0x94, 1, false, 0x4F, Bytes{4});
     int fromUnit = 0;
     dispatch.SetParameterReplyHandler([&](auto) { ++fromUnit; });
     Receive(t);
@@ -151,11 +139,7 @@ TEST_F(DispatchTest, ASourceWithBit7SetRoutesLikeItsAddress) {
 }
 
 Bytes FromModemLinkUnit() {
-    Bytes t = BuildParameterTelegram(0x14, 0x3F, false, 1, 7);
-    t[1] = wire::kPcParameterAddress;
-    t[2] = wire::kModemLinkAddress;
-    t[4] = NegatedByteSum(std::span<const std::uint8_t>(t).first(4));
-    return t;
+    return ParameterReply(wire::kModemLinkAddress, 1, false, 0x4F, Bytes{4});
 }
 
 TEST_F(DispatchTest, AFailingHandlerIsReportedOnceAndTheNextTelegramInTheChunkIsStillRouted) {
@@ -211,22 +195,10 @@ TEST_F(DispatchTest, ANestedDispatchLeavesTheOuterHandlersTelegramIntact) {
     EXPECT_EQ(flashes, 2);
 }
 
-// The controller's memory prompt: reply kind 0, as long as a read, or only a header and an empty block.
-Bytes MemoryPrompt(bool shortest) {
-    if (shortest) {
-        Bytes t{wire::kMemoryStart,
-                wire::kPcMemoryAddress,
-                0x00,
-                wire::kGroupIdentification,
-                0x00,
-                0x00,
-                0x00,
-                0x00};
-        t[5] = NegatedByteSum(std::span<const std::uint8_t>(t).first(5));
-        return t;
-    }
-    Bytes t = Reply(0x00, 0x000000);
-    t[3] &= static_cast<std::uint8_t>(~wire::kReplyKindMask);
+// The shortest memory prompt a controller may send: reply kind 0, a header and an empty block.
+Bytes ShortestMemoryPrompt() {
+    Bytes t{
+        wire::kMemoryStart, wire::kPcMemoryAddress, 0x00, wire::kGroupIdentification, 0x00, 0x00, 0x00, 0x00};
     t[5] = NegatedByteSum(std::span<const std::uint8_t>(t).first(5));
     return t;
 }
@@ -238,9 +210,9 @@ Bytes MemoryPrompt(bool shortest) {
 TEST(PromptRule, APromptSendsBeforeAnyTransmissionAndMoreThan200MsAfterOne) {
     const MsTime starts[] = {0, 0x7FFFFF00u, 0x80000000u, 0xFFFFFF00u};
     const std::pair<const char*, Bytes> prompts[] = {
-        {"parameter prompt", ParameterPrompt()},
-        {"memory prompt", MemoryPrompt(false)},
-        {"memory prompt of header and empty block", MemoryPrompt(true)},
+        {"parameter prompt", ParameterPrompt(0x00)},
+        {"memory prompt, as long as a read", MemoryPrompt(0x00)},
+        {"memory prompt of header and empty block", ShortestMemoryPrompt()},
     };
     const std::pair<std::uint32_t, bool> gaps[] = {
         {150, false}, {199, false}, {200, false}, {201, true}, {250, true}};

@@ -2,6 +2,7 @@
 
 #include "common/unhandled_exception.h"
 #include "serial/manual_clock.h"
+#include "serial/timer_stop_rule.h"
 #include "tests/support/qt_app.h"
 
 #include <QDeadlineTimer>
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -213,21 +216,48 @@ TEST_F(ThreadedTimerTest, DestroyedFromItsOwnHandlerTicksNoMore) {
     EXPECT_EQ(ticks, 1);
 }
 
-TEST_F(ThreadedTimerTest, DestroyedWithATickHandedOverButNotYetRunTicksNoMore) {
-    int ticks = 0;
-    auto* timer = new TThreadedTimer;
-    timer->OnTimer = [&](TThreadedTimer*) { ++ticks; };
-    timer->SetInterval(kShortIntervalMs);
-    timer->SetEnabled(true);
-    // Without serving events: the worker updates ElapsedTime as it hands a tick over, then waits for it.
-    const QDeadlineTimer deadline(10s);
-    while (timer->ElapsedTime() == 0 && !deadline.hasExpired()) {
-        QThread::yieldCurrentThread();
+// A stop asked for while a tick is handed over to the owner's thread but not yet run: disabling the timer,
+// or an interval of 0, still delivers that tick and no later one; destroying it delivers none. On a manual
+// clock the worker hands over exactly one tick before the request, and none could fall due without it.
+TEST_F(ThreadedTimerTest, AStopRequestMeetsATickAlreadyHandedOver) {
+    struct Case {
+        const char* what;
+        std::function<void(std::unique_ptr<TThreadedTimer>&)> stop;
+        int delivered;
+    };
+    const Case cases[] = {
+        {"disabled", [](auto& timer) { timer->SetEnabled(false); }, 1},
+        {"interval 0", [](auto& timer) { timer->SetInterval(0); }, 1},
+        {"destroyed", [](auto& timer) { timer.reset(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ManualClock clock(0x80000000u);
+        auto timer = std::make_unique<TThreadedTimer>(nullptr, clock);
+        int ticks = 0;
+        timer->OnTimer = [&](TThreadedTimer*) { ++ticks; };
+        timer->SetInterval(kShortIntervalMs);
+        timer->SetEnabled(true);
+        clock.Advance(kShortIntervalMs);
+        // Without serving events: the worker updates ElapsedTime as it hands a tick over, then waits for it.
+        const QDeadlineTimer deadline(10s);
+        while (timer->ElapsedTime() == 0 && !deadline.hasExpired()) {
+            QThread::yieldCurrentThread();
+        }
+        ASSERT_EQ(timer->ElapsedTime(), kShortIntervalMs);
+        ASSERT_EQ(ticks, 0);
+
+        c.stop(timer);
+        // Ten periods more on the clock: a timer still running would have a tick due.
+        clock.Advance(10 * kShortIntervalMs);
+        ASSERT_TRUE(WaitUntil([&] { return ticks >= c.delivered; }));
+        PumpFor(kQuietSpan);
+        EXPECT_EQ(ticks, c.delivered);
+        if (timer) {
+            EXPECT_FALSE(timer->Enabled());
+            EXPECT_EQ(timer->ElapsedTime(), kShortIntervalMs) << "the time after the stop was counted";
+        }
     }
-    ASSERT_NE(timer->ElapsedTime(), 0);
-    delete timer;
-    PumpFor(kQuietSpan);
-    EXPECT_EQ(ticks, 0);
 }
 
 TEST_F(ThreadedTimerTest, DestroyedRightAfterATickTicksNoMore) {
@@ -343,4 +373,41 @@ TEST_F(ThreadedTimerTest, OnAManualClockTicksWhenTheTestAdvancesPastTheIntervalA
     timer.SetEnabled(false);
     // Counted on the manual clock, not in real time.
     EXPECT_EQ(timer.ElapsedTime(), kShortIntervalMs);
+}
+
+// The stop rule alone, judged after a tick's handlers: every boundary of the tick limit, counting up and
+// down, with the elapsed time at, above and below zero.
+TEST(TimerStopRule, StopsAtTheLimitCountingUpAndAtTheLimitOrZeroCountingDown) {
+    struct Case {
+        const char* what;
+        bool countDown;
+        std::int32_t tickCount;
+        std::int32_t elapsedMs;
+        std::int32_t tickLimit;
+        bool stops;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // what                                         down   ticks elapsed limit  stops
+        {"up, no limit (-1)",                           false, 1000, 20000,  -1,    false},
+        {"up, a limit of 0 is no limit",                false, 5,    100,    0,     false},
+        {"up, one below the limit",                     false, 9,    180,    10,    false},
+        {"up, at the limit",                            false, 10,   200,    10,    true},
+        {"up, a late tick past the limit",              false, 12,   240,    10,    true},
+        {"up, a limit of 1 at the first tick",          false, 1,    20,     1,     true},
+        {"up, the first tick short of a period",        false, 0,    19,     1,     false},
+        {"up, a negative elapsed time never stops",     false, -3,   -60,    -1,    false},
+        {"down from 0, the first tick",                 true,  -1,   -20,    -1,    true},
+        {"down, above the limit and zero",              true,  3,    60,     1,     false},
+        {"down, at the limit",                          true,  1,    20,     1,     true},
+        {"down, below the limit",                       true,  0,    10,     1,     true},
+        {"down, elapsed time exactly 0",                true,  0,    0,      -5,    true},
+        {"down, count 0 above a negative limit",        true,  0,    5,      -5,    false},
+        {"down, no limit reached but below zero",       true,  -1,   -1,     -5,    true},
+        {"down, a limit above the count stops at once", true,  4,    80,     100,   true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        EXPECT_EQ(TimerStopRuleMet(c.countDown, c.tickCount, c.elapsedMs, c.tickLimit), c.stops) << c.what;
+    }
 }

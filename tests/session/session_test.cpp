@@ -4,6 +4,7 @@
 #include "serial/recording_port_backend.h"
 #include "simulator/device_telegrams.h"
 #include "simulator/simulator_port_backend.h"
+#include "tests/support/image_file.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_main_window.h"
 #include "tests/support/recording_modem_settings_prompt.h"
@@ -46,13 +47,7 @@ protected:
         QObject::connect(&tick, &QTimer::timeout, [this] { session->Engine().SendTick(); });
     }
 
-    QString Image(int pages) {
-        const QString path = dir.filePath(QStringLiteral("fw.enc"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(pages * 256, '\x5a'));
-        return path;
-    }
+    QString Image(int pages) { return WriteImageFile(dir.filePath(QStringLiteral("fw.enc")), pages); }
     std::vector<QJsonObject> Records() const {
         QFile file(QDir(dir.path()).filePath(QStringLiteral("KDT350Update.service.jsonl")));
         std::vector<QJsonObject> records;

@@ -1,17 +1,12 @@
 #include "simulator/simulated_device_family.h"
 #include "tests/simulator/tool_end.h"
+#include "tests/support/device_replies.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr std::uint8_t kUnit = wire::kModemLinkAddress;
-
-std::vector<std::uint8_t> Bytes(const std::string& text, std::size_t size) {
-    std::vector<std::uint8_t> bytes(size, 0);
-    std::copy(text.begin(), text.end(), bytes.begin());
-    return bytes;
-}
 
 TelegramBytes WriteEntry(int entry, std::uint8_t access, const std::vector<std::uint8_t>& data) {
     return BuildParameterTelegram(kUnit, wire::kPcParameterAddress, true, access, entry, data);
@@ -32,7 +27,7 @@ protected:
         EXPECT_EQ(replies_[0][1], wire::kPcParameterAddress);
         return DecodeParameterTelegram(replies_[0]);
     }
-    void LogIn() { ASSERT_TRUE(Ask(WriteEntry(0, 2, Bytes("KDT350MD", 8)))); }
+    void LogIn() { ASSERT_TRUE(Ask(WriteEntry(0, 2, TextField("KDT350MD", 8)))); }
     void SetStatus(std::uint8_t status) { ASSERT_TRUE(Ask(WriteEntry(1, 3, {status}))); }
 
     FamilyConfig config_ = [] {
@@ -58,10 +53,10 @@ TEST_F(SimulatedModemLinkUnitTest, AnswersALoginWithOkOrARefusal) {
         bool accepted;
     };
     const Case cases[] = {
-        {"the wrong password", Bytes("KDT350ME", 8), false},
-        {"an untouched data area", Bytes("", 8), false},
-        {"the password", Bytes("KDT350MD", 8), true},
-        {"a prefix of it", Bytes("KDT350", 8), false},
+        {"the wrong password", TextField("KDT350ME", 8), false},
+        {"an untouched data area", TextField("", 8), false},
+        {"the password", TextField("KDT350MD", 8), true},
+        {"a prefix of it", TextField("KDT350", 8), false},
     };
     for (const Case& c : cases) {
         const auto reply = Ask(WriteEntry(0, 2, c.password));
@@ -136,8 +131,8 @@ TEST_F(SimulatedModemLinkUnitTest, AnswersTheReadsOfTheModemSettingsChain) {
         std::vector<std::uint8_t> data;
     };
     const Case cases[] = {
-        {12, 3, 0x0000, Bytes("SW 2.12 MLINK350", 16)},
-        {13, 3, 0x0011, Bytes("HW1.03    PCB42", 16)},
+        {12, 3, 0x0000, TextField("SW 2.12 MLINK350", 16)},
+        {13, 3, 0x0011, TextField("HW1.03    PCB42", 16)},
         {7, 1, 0x004F, {4}},
         {14, 1, 0x0060, {2}},
         {8, 1, 0x0008, {record1.begin(), record1.begin() + 16}},
@@ -173,18 +168,18 @@ TEST(SimulatedModemLinkUnit211, SaysSoInItsTextAndHasNoRingCount) {
 
 TEST_F(SimulatedModemLinkUnitTest, ChangesItsPasswordOnlyWithWriteEnableAndNeverReadsItOut) {
     LogIn();
-    EXPECT_FALSE(Ask(WriteEntry(6, 1, Bytes("NEWPASS1", 8))));
+    EXPECT_FALSE(Ask(WriteEntry(6, 1, TextField("NEWPASS1", 8))));
     EXPECT_FALSE(Ask(ReadEntry(6, 1)));
 
     SetStatus(7);
-    const auto confirmation = Ask(WriteEntry(6, 1, Bytes("NEWPASS1", 8)));
+    const auto confirmation = Ask(WriteEntry(6, 1, TextField("NEWPASS1", 8)));
     ASSERT_TRUE(confirmation);
     EXPECT_EQ(confirmation->accessBits, 1);
     EXPECT_EQ(confirmation->address, 0x0000);
     EXPECT_TRUE(std::ranges::all_of(confirmation->data, [](std::uint8_t b) { return b == 0; }));
 
     family_.LinkDropped();
-    const auto login = Ask(WriteEntry(0, 2, Bytes("NEWPASS1", 8)));
+    const auto login = Ask(WriteEntry(0, 2, TextField("NEWPASS1", 8)));
     EXPECT_EQ(std::string(login->data.begin(), login->data.begin() + 2), "OK");
 }
 

@@ -1,5 +1,6 @@
 #include "update/firmware_image.h"
 
+#include "tests/support/image_file.h"
 #include "update/update_texts.h"
 
 #include <QDir>
@@ -13,14 +14,6 @@
 #endif
 
 namespace {
-
-QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    return path;
-}
 
 struct ImageCase {
     const char* what;
@@ -36,11 +29,13 @@ TEST(FirmwareImage, SourceFileChecks) {
         {"no name chosen", QString(), SourceCheck::Missing},
         {"missing file", dir.filePath("none.enc"), SourceCheck::Missing},
         {"a folder", dir.filePath("folder.enc"), SourceCheck::Unreadable},
-        {"300 bytes", WriteFile(dir, "a.enc", QByteArray(300, 'x')), SourceCheck::WrongSize},
-        {"0 bytes", WriteFile(dir, "b.enc", QByteArray()), SourceCheck::WrongSize},
-        {"one page", WriteFile(dir, "c.enc", QByteArray(256, 'x')), SourceCheck::Accepted},
-        {"255 pages", WriteFile(dir, "d.enc", QByteArray(255 * 256, 'x')), SourceCheck::Accepted},
-        {"256 pages", WriteFile(dir, "e.enc", QByteArray(256 * 256, 'x')), SourceCheck::TooLarge},
+        {"300 bytes", WriteImageFile(dir.filePath("a.enc"), QByteArray(300, 'x')), SourceCheck::WrongSize},
+        {"0 bytes", WriteImageFile(dir.filePath("b.enc"), QByteArray()), SourceCheck::WrongSize},
+        {"one page", WriteImageFile(dir.filePath("c.enc"), QByteArray(256, 'x')), SourceCheck::Accepted},
+        {"255 pages", WriteImageFile(dir.filePath("d.enc"), QByteArray(255 * 256, 'x')),
+         SourceCheck::Accepted},
+        {"256 pages", WriteImageFile(dir.filePath("e.enc"), QByteArray(256 * 256, 'x')),
+         SourceCheck::TooLarge},
     };
     for (const ImageCase& c : cases) {
         EXPECT_EQ(CheckSourceFile(c.path), c.expected) << c.what;
@@ -67,11 +62,12 @@ TEST(FirmwareImage, PagesAndTheParityPage) {
     }
     // A Czech folder and name, as technicians file their images.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Záznamy")));
-    const TBlockList one = LoadPageList(WriteFile(dir, QStringLiteral("Záznamy/obraz_ěščřž.enc"), a)).pages;
+    const TBlockList one =
+        LoadPageList(WriteImageFile(dir.filePath(QStringLiteral("Záznamy/obraz_ěščřž.enc")), a)).pages;
     ASSERT_EQ(one.size(), 2u);
     EXPECT_EQ(one[1], a) << "with one page the parity page equals it";
 
-    const TBlockList two = LoadPageList(WriteFile(dir, "two.enc", a + b)).pages;
+    const TBlockList two = LoadPageList(WriteImageFile(dir.filePath("two.enc"), a + b)).pages;
     ASSERT_EQ(two.size(), 3u);
     EXPECT_EQ(two[0], a);
     EXPECT_EQ(two[1], b);
@@ -86,10 +82,11 @@ TEST(FirmwareImage, TheLoadRefusesWhatTheCheckWouldRefuse) {
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("folder.enc");
     const ImageCase cases[] = {
-        {"empty", WriteFile(dir, "empty.enc", QByteArray()), SourceCheck::WrongSize},
-        {"a tail beyond the whole pages", WriteFile(dir, "tail.enc", QByteArray(600, 'x')),
+        {"empty", WriteImageFile(dir.filePath("empty.enc"), QByteArray()), SourceCheck::WrongSize},
+        {"a tail beyond the whole pages", WriteImageFile(dir.filePath("tail.enc"), QByteArray(600, 'x')),
          SourceCheck::WrongSize},
-        {"256 pages", WriteFile(dir, "large.enc", QByteArray(256 * 256, 'x')), SourceCheck::TooLarge},
+        {"256 pages", WriteImageFile(dir.filePath("large.enc"), QByteArray(256 * 256, 'x')),
+         SourceCheck::TooLarge},
         {"a folder", dir.filePath("folder.enc"), SourceCheck::Unreadable},
     };
     for (const ImageCase& c : cases) {

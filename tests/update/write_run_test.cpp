@@ -2,6 +2,8 @@
 
 #include "protocol/receive_dispatch.h"
 #include "serial/recording_port_backend.h"
+#include "tests/support/device_replies.h"
+#include "tests/support/image_file.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_main_window.h"
 #include "update/update_texts.h"
@@ -14,42 +16,18 @@
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <tuple>
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A reply as the devices send it: to the tool, reply kind 1, the data (if any) with its CRC.
-Bytes Reply(std::uint8_t source, std::uint8_t group, bool dataFlag, std::uint32_t address, std::uint8_t n,
-            const Bytes& data = {}) {
-    Bytes t{wire::kMemoryStart, wire::kPcMemoryAddress, source,
-            static_cast<std::uint8_t>((dataFlag ? 0x80 : 0) | group | 0x01),
-            static_cast<std::uint8_t>(data.empty() ? 3 : data.size() + 4)};
-    t.push_back(NegatedByteSum(t));
-    t.push_back(n);
-    t.push_back(static_cast<std::uint8_t>(address));
-    t.push_back(static_cast<std::uint8_t>(address >> 8));
-    t.push_back(static_cast<std::uint8_t>(address >> 16));
-    if (!data.empty()) {
-        t.insert(t.end(), data.begin(), data.end());
-        t.push_back(Crc8(std::span<const std::uint8_t>(t).subspan(6)));
-    }
-    t.push_back(NegatedByteSum(std::span<const std::uint8_t>(t).subspan(6)));
-    return t;
-}
-
-Bytes Text(const char* text, std::size_t size) {
-    Bytes bytes(size, 0);
-    std::copy(text, text + std::strlen(text), bytes.begin());
-    return bytes;
-}
-
 // The engine, the dispatch and the update on a recorded port, with a window that records. AnswerHead plays
 // a well-behaved device: it answers the telegram at the head of the queue as the devices do.
-class UpdateRig : public ::testing::Test {
+class RecordedLineUpdateRig : public ::testing::Test {
 protected:
-    UpdateRig() {
+    RecordedLineUpdateRig() {
         EnsureQtApp();
         engine.Driver().SetBackendFactory(RecordingPortBackend::FactoryFor(line));
         engine.OpenPortAt(TKomunikace::kDirectBaud);
@@ -59,23 +37,31 @@ protected:
     }
 
     void ChooseImage(int pages) {
-        QByteArray bytes(pages * 256, 0);
-        for (int i = 0; i < bytes.size(); ++i) {
-            bytes[i] = static_cast<char>(i * 13 + i / 256);
-        }
-        const QString path = dir.filePath("image.enc");
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        file.close();
-        window.fileAnswer = path;
+        window.fileAnswer = WriteImageFile(dir.filePath("image.enc"), pages);
         update.Btn_SouborClick();
     }
 
+    // The telegram at the head of the queue. Nothing queued fails the test where it is asked for, as an
+    // exception the test framework reports, rather than reading past the end of the queue.
+    TelegramBytes Head() const {
+        const std::vector<TelegramBytes> queue = engine.Queue();
+        if (queue.empty()) {
+            throw std::logic_error("nothing is queued");
+        }
+        return queue.front();
+    }
     // The head telegram decoded; the view stays valid until the next call.
-    std::optional<MemoryTelegramView> DecodedHead() {
-        head_ = engine.Queue().front();
-        return DecodeMemoryTelegram(head_);
+    MemoryTelegramView DecodedHead() {
+        head_ = Head();
+        return Decoded(head_);
+    }
+    // The tool queues memory telegrams alone here; anything else fails the test as Head does.
+    static MemoryTelegramView Decoded(const TelegramBytes& telegram) {
+        const auto view = DecodeMemoryTelegram(telegram);
+        if (!view) {
+            throw std::logic_error("the head telegram is no memory telegram");
+        }
+        return *view;
     }
     void Receive(const Bytes& t) {
         dispatch.TelegramReceiveData(nullptr, t.data(), static_cast<std::uint32_t>(t.size()));
@@ -83,21 +69,21 @@ protected:
 
     // The reply a device gives to the head request; the request stays queued until the tool acknowledges it.
     Bytes ReplyToHead() {
-        const TelegramBytes request = engine.Queue().front();
-        const auto view = DecodeMemoryTelegram(request);
+        const TelegramBytes request = Head();
+        const MemoryTelegramView view = Decoded(request);
         const std::uint8_t device = request[1];
-        if (view->group == wire::kGroupIdentification) {
-            return Reply(device, view->group, false, view->address, 64, Text("SW 2.10", 64));
+        if (view.group == wire::kGroupIdentification) {
+            return MemoryReply(device, view.group, false, view.address, TextField("SW 2.10", 64));
         }
-        if (view->dataFlag) {
-            firmware[{device, view->address}] = Bytes(view->data.begin(), view->data.end());
-            return Reply(device, view->group, true, view->address, view->n);
+        if (view.dataFlag) {
+            firmware[{device, view.address}] = Bytes(view.data.begin(), view.data.end());
+            return MemoryReply(device, view.group, true, view.address, firmware[{device, view.address}]);
         }
-        if (view->address >= 0x400000 && view->address <= 0x400004) {
-            return Reply(device, view->group, false, view->address, 72,
-                         Text(texts[view->address - 0x400000], 72));
+        if (view.address >= 0x400000 && view.address <= 0x400004) {
+            return MemoryReply(device, view.group, false, view.address,
+                               TextField(texts[view.address - 0x400000], 72));
         }
-        return Reply(device, view->group, false, view->address, view->n, firmware[{device, view->address}]);
+        return MemoryReply(device, view.group, false, view.address, firmware[{device, view.address}]);
     }
     void AnswerHead() { Receive(ReplyToHead()); }
 
@@ -120,7 +106,7 @@ private:
     TelegramBytes head_;
 };
 
-TEST_F(UpdateRig, AControllerRunWithoutVerificationLogsAndEndsAsTheOperatorExpects) {
+TEST_F(RecordedLineUpdateRig, AControllerRunWithoutVerificationLogsAndEndsAsTheOperatorExpects) {
     ChooseImage(1);
     window.checked[Control::Chk_VerifikujZapis] = false;
     engine.SetSendWindow(0, 0); // as after an earlier run
@@ -159,7 +145,7 @@ TEST_F(UpdateRig, AControllerRunWithoutVerificationLogsAndEndsAsTheOperatorExpec
 
 // While a modem link holds the port, the box that would switch it to the direct line stays locked, however
 // the run ends.
-TEST_F(UpdateRig, ARunEndedOnALiveModemLinkKeepsTheModemBoxLocked) {
+TEST_F(RecordedLineUpdateRig, ARunEndedOnALiveModemLinkKeepsTheModemBoxLocked) {
     window.modemLinkInUse = true;
     ChooseImage(1);
     update.Btn_ZapsatProgramClick();
@@ -171,7 +157,7 @@ TEST_F(UpdateRig, ARunEndedOnALiveModemLinkKeepsTheModemBoxLocked) {
     EXPECT_FALSE(window.IsEnabled(Control::Chk_SpojeniPresModem)) << "after completion";
 }
 
-TEST_F(UpdateRig, ADuplicatedConfirmationCannotSkipASubPage) {
+TEST_F(RecordedLineUpdateRig, ADuplicatedConfirmationCannotSkipASubPage) {
     ChooseImage(1);
     window.checked[Control::Chk_VerifikujZapis] = false;
     update.Btn_ZapsatProgramClick();
@@ -190,50 +176,50 @@ TEST_F(UpdateRig, ADuplicatedConfirmationCannotSkipASubPage) {
 
 // The login of a new link is put at the head of the queue while a sub-page is in flight; the sub-page's
 // confirmation must take the sub-page off the queue, not the login.
-TEST_F(UpdateRig, AConfirmationAcknowledgesItsSubPageNotAParameterTelegramAheadOfIt) {
+TEST_F(RecordedLineUpdateRig, AConfirmationAcknowledgesItsSubPageNotAParameterTelegramAheadOfIt) {
     ChooseImage(1);
     window.checked[Control::Chk_VerifikujZapis] = false;
     update.Btn_ZapsatProgramClick();
     AnswerHead(); // identification
     const Bytes confirmation = ReplyToHead();
-    const TelegramBytes written = engine.Queue().front();
+    const TelegramBytes written = Head();
     engine.QueueParameterTelegram(Requester::DeviceAccess, wire::kPcParameterAddress, wire::kModemLinkAddress,
                                   false, 3, 12);
-    const TelegramBytes login = engine.Queue().front();
+    const TelegramBytes login = Head();
 
     Receive(confirmation);
     ASSERT_EQ(engine.TelegramCount(), 2);
-    EXPECT_EQ(engine.Queue().front(), login);
+    EXPECT_EQ(Head(), login);
     EXPECT_NE(engine.Queue().back(), written) << "the confirmed sub-page is still queued";
     EXPECT_EQ(update.WriteSubPage(), 1);
 }
 
-TEST_F(UpdateRig, VerificationReadsBackAndRewritesOnAMismatchOrAShortReply) {
+TEST_F(RecordedLineUpdateRig, VerificationReadsBackAndRewritesOnAMismatchOrAShortReply) {
     ChooseImage(1);
     update.Btn_ZapsatProgramClick();
     AnswerHead(); // identification
     AnswerHead(); // confirmation of page 0 / 0: a read-back follows
     const auto readRequest = DecodedHead();
-    ASSERT_FALSE(readRequest->dataFlag);
-    ASSERT_EQ(readRequest->n, 130);
+    ASSERT_FALSE(readRequest.dataFlag);
+    ASSERT_EQ(readRequest.n, 130);
 
     Bytes wrong = firmware[{0, 0}];
     wrong[7] ^= 0x01;
-    Receive(Reply(0, wire::kGroupMemory, false, 0, 130, wrong));
+    Receive(MemoryReply(0, wire::kGroupMemory, false, 0, wrong));
     EXPECT_EQ(window.log.back(), QStringLiteral("Chyba zápisu (stránka/podstránka):0000/0"));
-    EXPECT_TRUE(DecodedHead()->dataFlag) << "the sub-page is written again";
+    EXPECT_TRUE(DecodedHead().dataFlag) << "the sub-page is written again";
 
     AnswerHead(); // confirmation again
     Bytes shortened = firmware[{0, 0}];
     shortened.resize(100);
-    Receive(Reply(0, wire::kGroupMemory, false, 0, 130, shortened));
+    Receive(MemoryReply(0, wire::kGroupMemory, false, 0, shortened));
     EXPECT_EQ(window.log.back(), QStringLiteral("Chyba zápisu (stránka/podstránka):0000/0"));
 
     // However often the sub-page fails, a log that cannot be written is told once.
     window.logWorks = false;
     for (int repeat = 0; repeat < 3; ++repeat) {
         AnswerHead();
-        Receive(Reply(0, wire::kGroupMemory, false, 0, 130, wrong));
+        Receive(MemoryReply(0, wire::kGroupMemory, false, 0, wrong));
     }
     EXPECT_EQ(window.BoxTexts(), QStringList{QStringLiteral("Chyba při zápisu do logovacího souboru!")});
     EXPECT_EQ(window.boxes.back().kind, BoxKind::Plain);
@@ -245,7 +231,7 @@ TEST_F(UpdateRig, VerificationReadsBackAndRewritesOnAMismatchOrAShortReply) {
 
 // A front end that gives up on a sub-page needs each mismatch as it comes, counted for its sub-page; the
 // count starts over once a sub-page verifies, and a run cancelled from the notification writes nothing more.
-TEST_F(UpdateRig, AMismatchIsToldWithItsRunOfMismatchesAndMayEndTheRun) {
+TEST_F(RecordedLineUpdateRig, AMismatchIsToldWithItsRunOfMismatchesAndMayEndTheRun) {
     std::vector<TFirmwareUpdate::ReadBackMismatch> told;
     bool cancelAtSecond = false;
     update.SetReadBackMismatchHandler([&](const TFirmwareUpdate::ReadBackMismatch& mismatch) {
@@ -256,10 +242,10 @@ TEST_F(UpdateRig, AMismatchIsToldWithItsRunOfMismatchesAndMayEndTheRun) {
     });
     const auto readBackWrong = [&] {
         AnswerHead(); // the confirmation: a read-back follows
-        const std::uint32_t address = DecodedHead()->address;
+        const std::uint32_t address = DecodedHead().address;
         Bytes wrong = firmware[{0, address}];
         wrong[0] ^= 0x01;
-        Receive(Reply(0, wire::kGroupMemory, false, address, 130, wrong));
+        Receive(MemoryReply(0, wire::kGroupMemory, false, address, wrong));
     };
     ChooseImage(1);
     update.Btn_ZapsatProgramClick();
@@ -280,7 +266,7 @@ TEST_F(UpdateRig, AMismatchIsToldWithItsRunOfMismatchesAndMayEndTheRun) {
         EXPECT_EQ(told[i].Position(), QString::fromLatin1(position)) << i;
     }
     EXPECT_EQ(window.log.back(), QStringLiteral("Chyba zápisu (stránka/podstránka):0000/1"));
-    EXPECT_TRUE(DecodedHead()->dataFlag) << "without a cancel the sub-page is written again";
+    EXPECT_TRUE(DecodedHead().dataFlag) << "without a cancel the sub-page is written again";
 
     cancelAtSecond = true;
     readBackWrong();
@@ -290,7 +276,7 @@ TEST_F(UpdateRig, AMismatchIsToldWithItsRunOfMismatchesAndMayEndTheRun) {
     EXPECT_EQ(window.log.back(), QStringLiteral("Zápis programu do regulátoru přerušen uživatelem"));
 }
 
-TEST_F(UpdateRig, ALogThatCannotBeWrittenIsToldOnceAtTheStartOfTheRun) {
+TEST_F(RecordedLineUpdateRig, ALogThatCannotBeWrittenIsToldOnceAtTheStartOfTheRun) {
     window.logWorks = false;
     ChooseImage(1);
     update.Btn_ZapsatProgramClick();
@@ -301,13 +287,13 @@ TEST_F(UpdateRig, ALogThatCannotBeWrittenIsToldOnceAtTheStartOfTheRun) {
     AnswerHead(); // confirmation of page 0 / 0: a read-back follows
     Bytes wrong = firmware[{0, 0}];
     wrong[3] ^= 0x10;
-    Receive(Reply(0, wire::kGroupMemory, false, 0, 130, wrong));
+    Receive(MemoryReply(0, wire::kGroupMemory, false, 0, wrong));
     RunToIdle();
     EXPECT_EQ(window.BoxTexts(), (QStringList{QStringLiteral("Chyba při zápisu do logovacího souboru!"),
                                               QStringLiteral("Program byl úpěšně nahrán do regulátoru!")}));
 }
 
-TEST_F(UpdateRig, RepliesAfterACancelChangeNothing) {
+TEST_F(RecordedLineUpdateRig, RepliesAfterACancelChangeNothing) {
     ChooseImage(2);
     update.Btn_ZapsatProgramClick();
     AnswerHead();
@@ -321,7 +307,7 @@ TEST_F(UpdateRig, RepliesAfterACancelChangeNothing) {
 
     const int logLines = window.log.size();
     Receive(lateConfirmation);
-    Receive(Reply(0, wire::kGroupIdentification, false, 0, 64, Text("late", 64)));
+    Receive(MemoryReply(0, wire::kGroupIdentification, false, 0, TextField("late", 64)));
     EXPECT_EQ(engine.TelegramCount(), 0);
     EXPECT_EQ(window.log.size(), logLines);
 
@@ -331,11 +317,11 @@ TEST_F(UpdateRig, RepliesAfterACancelChangeNothing) {
     EXPECT_EQ(window.log.back(), QStringLiteral("Zápis programu do regulátoru úspěšně dokončen"));
 }
 
-TEST_F(UpdateRig, TheTargetIsFixedWhenTheRunIsAccepted) {
+TEST_F(RecordedLineUpdateRig, TheTargetIsFixedWhenTheRunIsAccepted) {
     ChooseImage(1);
     window.devicePosition = 3;
     update.Btn_ZapsatProgramClick();
-    EXPECT_EQ(engine.Queue().front()[1], 34) << "expander 3 is address 34";
+    EXPECT_EQ(Head()[1], 34) << "expander 3 is address 34";
     window.devicePosition = 5;
     RunToIdle();
     for (const auto& [where, data] : firmware) {
@@ -347,7 +333,7 @@ TEST_F(UpdateRig, TheTargetIsFixedWhenTheRunIsAccepted) {
     EXPECT_EQ(window.gaugeProgress, 4);
 }
 
-TEST_F(UpdateRig, AnInfoOnlyReadNeverStartsAWrite) {
+TEST_F(RecordedLineUpdateRig, AnInfoOnlyReadNeverStartsAWrite) {
     window.devicePosition = 3;
     update.Btn_NactiInfoClick();
     EXPECT_EQ(window.portReopens, 1);
@@ -367,13 +353,13 @@ TEST_F(UpdateRig, AnInfoOnlyReadNeverStartsAWrite) {
     EXPECT_TRUE(window.log.isEmpty());
 }
 
-TEST_F(UpdateRig, TheControllersInfoIsReadInOneBlockWithoutWriting) {
+TEST_F(RecordedLineUpdateRig, TheControllersInfoIsReadInOneBlockWithoutWriting) {
     update.Btn_NactiInfoClick();
     const auto request = DecodedHead();
-    EXPECT_EQ(request->group, wire::kGroupIdentification);
-    EXPECT_EQ(request->n, 64);
+    EXPECT_EQ(request.group, wire::kGroupIdentification);
+    EXPECT_EQ(request.n, 64);
     // A reply shorter than the block shows only what it carries.
-    Receive(Reply(0, wire::kGroupIdentification, false, 0, 64, Text("KDT SW 4.1", 20)));
+    Receive(MemoryReply(0, wire::kGroupIdentification, false, 0, TextField("KDT SW 4.1", 20)));
     EXPECT_EQ(window.InfoLabelText(InfoLabel::Software), QStringLiteral("KDT SW 4.1"));
     EXPECT_EQ(window.InfoLabelText(InfoLabel::Hardware), QString());
     EXPECT_EQ(window.InfoLabelText(InfoLabel::VyrobniCislo), QString());
@@ -381,7 +367,7 @@ TEST_F(UpdateRig, TheControllersInfoIsReadInOneBlockWithoutWriting) {
     EXPECT_TRUE(window.IsEnabled(Control::Btn_NactiInfo));
 }
 
-TEST_F(UpdateRig, UpdateStartSendsSixSerialCharactersAndTheWord) {
+TEST_F(RecordedLineUpdateRig, UpdateStartSendsSixSerialCharactersAndTheWord) {
     window.devicePosition = 2;
     window.confirmAnswers = {false};
     update.Btn_SpustitUpdateClick();
@@ -392,20 +378,19 @@ TEST_F(UpdateRig, UpdateStartSendsSixSerialCharactersAndTheWord) {
     update.Btn_SpustitUpdateClick();
     EXPECT_EQ(engine.SendWindowHigh(), 65535);
     const auto read = DecodedHead();
-    EXPECT_EQ(engine.Queue().front()[1], 33);
-    EXPECT_EQ(read->address, 0x400003u);
+    EXPECT_EQ(Head()[1], 33);
+    EXPECT_EQ(read.address, 0x400003u);
     AnswerHead();
     const auto command = DecodedHead();
-    EXPECT_EQ(command->address, 0x800000u);
-    ASSERT_GE(command->data.size(), 12u);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(command->data.data()), 12),
-              QByteArray("456789UpDate"));
+    EXPECT_EQ(command.address, 0x800000u);
+    ASSERT_GE(command.data.size(), 12u);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(command.data.data()), 12), QByteArray("456789UpDate"));
     AnswerHead();
     EXPECT_EQ(window.BoxTexts().back(), QStringLiteral("Update programu spuštěn"));
     EXPECT_EQ(engine.TelegramCount(), 0);
 }
 
-TEST_F(UpdateRig, AShortSerialNumberSendsNothing) {
+TEST_F(RecordedLineUpdateRig, AShortSerialNumberSendsNothing) {
     texts[3] = "SN-12345";
     window.devicePosition = 2;
     window.confirmAnswers = {true};
@@ -416,27 +401,27 @@ TEST_F(UpdateRig, AShortSerialNumberSendsNothing) {
     EXPECT_EQ(window.boxes.back().text, QStringLiteral("Výrobní číslo zařízení je příliš krátké!"));
 }
 
-TEST_F(UpdateRig, ResetAndDefaultDataAreConfirmedWhateverTheirDataFlag) {
+TEST_F(RecordedLineUpdateRig, ResetAndDefaultDataAreConfirmedWhateverTheirDataFlag) {
     window.confirmAnswers = {true, true};
     update.Btn_ResetClick();
     const auto reset = DecodedHead();
-    EXPECT_EQ(engine.Queue().front()[1], 32);
-    ASSERT_GE(reset->data.size(), 11u);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(reset->data.data()), 11), QByteArray("482731Reset"));
-    Receive(Reply(32, wire::kGroupMemory, true, 0x800001, 11));
+    EXPECT_EQ(Head()[1], 32);
+    ASSERT_GE(reset.data.size(), 11u);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(reset.data.data()), 11), QByteArray("482731Reset"));
+    Receive(MemoryReply(32, wire::kGroupMemory, true, 0x800001, Bytes{}));
     EXPECT_EQ(window.BoxTexts().back(), QStringLiteral("Reset programu proveden"));
 
     update.Btn_RestoreClick();
     const auto restore = DecodedHead();
-    ASSERT_GE(restore->data.size(), 13u);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(restore->data.data()), 13),
+    ASSERT_GE(restore.data.size(), 13u);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(restore.data.data()), 13),
               QByteArray("482731DefData"));
-    Receive(Reply(32, wire::kGroupMemory, false, 0x800002, 13));
+    Receive(MemoryReply(32, wire::kGroupMemory, false, 0x800002, Bytes{}));
     EXPECT_EQ(window.BoxTexts().back(), QStringLiteral("Výchozí data obnovena"));
     EXPECT_EQ(engine.TelegramCount(), 0);
 }
 
-TEST_F(UpdateRig, RefusedImagesLeaveTheButtonsAsTheyWere) {
+TEST_F(RecordedLineUpdateRig, RefusedImagesLeaveTheButtonsAsTheyWere) {
     update.Btn_ZapsatProgramClick(); // nothing chosen
     window.fileAnswer = dir.filePath("empty.enc");
     QFile(window.fileAnswer).open(QIODevice::WriteOnly);
@@ -465,7 +450,7 @@ TEST_F(UpdateRig, RefusedImagesLeaveTheButtonsAsTheyWere) {
 
 // A job's end is told once the job has settled and before its box: whoever ends on it finds no run still
 // going and no box shown yet, and reads how it ended from the outcome, not from a text.
-TEST_F(UpdateRig, EachJobEndIsTypedAndToldBeforeItsBox) {
+TEST_F(RecordedLineUpdateRig, EachJobEndIsTypedAndToldBeforeItsBox) {
     using Outcome = TFirmwareUpdate::JobEnd::Outcome;
     using Job = TFirmwareUpdate::JobEnd::Job;
     struct Told {

@@ -1,12 +1,9 @@
-#include <QApplication>
+#include "tests/support/widgets_app.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    // Listing the cases happens outside ctest's environment too; no run may need a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    EnsureWidgetsApp();
     return RUN_ALL_TESTS();
 }
