@@ -120,8 +120,8 @@ void TFirmwareUpdate::Btn_ZapsatProgramClick() {
 
     const TDeviceRow& target = DeviceAt(window_.DevicePosition());
     run_.emplace(Run{TPageLayout(packetLength_, static_cast<int>(pages_.size()), target.firmwareBase.address),
-                     target, target.readBackApplies && window_.IsChecked(Control::Chk_VerifikujZapis), 0, 0,
-                     QByteArray()});
+                     target, target.readBackApplies && window_.IsChecked(Control::Chk_VerifikujZapis), false,
+                     0, 0, QByteArray()});
     window_.SetGaugeMax(run_->layout.SubPagesPerPage() * run_->layout.PageCount() + kGaugeExtra);
     window_.SetGaugeProgress(0);
     window_.SetWriteMode(true);
@@ -141,8 +141,10 @@ void TFirmwareUpdate::Btn_ZapsatProgramClick() {
 }
 
 void TFirmwareUpdate::StartWriting() {
+    run_->identified = true;
     run_->page = 0;
     run_->subPage = 0;
+    TellProgress();
     SendNextSubPage();
 }
 
@@ -219,6 +221,7 @@ void TFirmwareUpdate::AdvanceAfter(std::uint32_t confirmedAddress) {
         ++run.page;
         run.subPage = 0;
     }
+    TellProgress();
     if (run.page < run.layout.PageCount()) {
         window_.Log(QStringLiteral("%1%2 %3 %4")
                         .arg(update_texts::kLogNextWrite)
@@ -292,6 +295,22 @@ void TFirmwareUpdate::TellJobEnded(const JobEnd& end) const {
 void TFirmwareUpdate::ReleaseModemChoice() {
     if (!control_.ModemLinkInUse()) {
         window_.SetEnabled(Control::Chk_SpojeniPresModem, true);
+    }
+}
+
+std::optional<TFirmwareUpdate::RunPosition> TFirmwareUpdate::Position() const {
+    if (!run_) {
+        return std::nullopt;
+    }
+    const int perPage = run_->layout.SubPagesPerPage();
+    return RunPosition{run_->identified, run_->page * perPage + run_->subPage,
+                       perPage * run_->layout.PageCount(), run_->verify,
+                       run_->target.identification == Identification::TextChain};
+}
+
+void TFirmwareUpdate::TellProgress() const {
+    if (progress_) {
+        progress_();
     }
 }
 

@@ -101,6 +101,19 @@ public:
     int PacketLength() const { return packetLength_; }
     const AwaitedReply& Awaited() const { return awaited_; }
 
+    // How far the run in progress has come, for the time it has left.
+    struct RunPosition {
+        bool identified = false; // its sub-pages are being written
+        int subPagesDone = 0;
+        int subPages = 0;
+        bool verify = false;
+        bool expander = false;
+    };
+    std::optional<RunPosition> Position() const;
+    // Told each time the run's position moves on: its identification complete, a sub-page done. The handler
+    // only looks: the run goes on right after it.
+    void SetProgressHandler(std::function<void()> handler) { progress_ = std::move(handler); }
+
     // The expander's service code for reset and default data.
     static constexpr char kServiceCode[] = "482731";
 
@@ -113,6 +126,7 @@ private:
         TPageLayout layout;
         TDeviceRow target;
         bool verify;
+        bool identified = false;
         int page = 0;
         int subPage = 0;
         QByteArray lastWrittenData;
@@ -139,6 +153,7 @@ private:
     void CompleteRun();
     void ReleaseModemChoice();
     void AdvanceGauge();
+    void TellProgress() const;
 
     // Identification and service
     void QueueIdentification(const TDeviceRow& device);
@@ -171,4 +186,5 @@ private:
     AwaitedReply awaited_;
     std::function<void(const JobEnd&)> jobEnded_;
     std::function<void(const ReadBackMismatch&)> readBackMismatch_;
+    std::function<void()> progress_;
 };

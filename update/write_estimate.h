@@ -1,19 +1,47 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
-// How long a write run should take on a clean line, from what is known before it starts. Each exchange
-// (a request and its reply) waits for the next send step: the 350 ms tick, or in "Dle výzvy" a prompt,
-// taken to come as often; an exchange longer on the wire than a tick takes as many ticks as it spans. In
-// reply-paced sending an exchange takes its wire time, the line's turnaround and the few milliseconds the
-// device and the PC need to answer and to take the answer.
-struct WriteEstimateInput {
-    int imagePages = 0;
-    int packetLength = 130;
-    bool verify = false;   // the controller's read-back: a second exchange per sub-page
-    bool expander = false; // five identification texts instead of one block
-    std::uint32_t lineBaud = 4800;
-    bool replyPaced = false; // "Dle PC" with "Odesilat po odpovedi=1"
+// How long a write run takes on a clean line. Each exchange (a request and its reply) goes out at a send step
+// and takes its reply time: both telegrams on the wire at the link's rate and the latency the device, the PC
+// and a modem pair add. How the next exchange follows depends on what makes the tool send:
+// - the send tick: the first tick after the reply is in, so an exchange takes as many ticks as it spans;
+// - the controller's prompts: the first prompt after the reply is in and, as a prompt is answered only
+//   after a quiet spell, not before that spell has passed;
+// - reply-paced sending: the reply time and the line's turnaround.
+// The run ends with its last reply, and begins with a wait for the first step.
+enum class WritePacing { Tick, Prompt, Reply };
+
+// What the line is like: known before a run (the rate, the sending mode) or learned from it (the prompt
+// period, the latency).
+struct WriteLine {
+    std::uint32_t bitsPerSecond = 4800;
+    WritePacing pacing = WritePacing::Tick;
+    // The tick, or the controller's prompt period.
+    std::uint32_t stepMs = 350;
+    // Beyond the wire time, from the request's transmission to its reply handled.
+    std::uint32_t latencyMs = 5;
 };
 
-std::uint32_t EstimateWriteMs(const WriteEstimateInput& input);
+// What is left of a run: its identification (one block, or five texts of an expander), then its sub-pages,
+// each written and, verified, read back.
+struct WriteWork {
+    int packetLength = 130;
+    bool verify = false;
+    bool expander = false;
+    bool identificationLeft = true;
+    int subPagesLeft = 0;
+    // Nothing sent yet: the run waits for its first send step.
+    bool notStarted = true;
+};
+
+std::uint32_t EstimateWriteMs(const WriteWork& work, const WriteLine& line);
+
+// The sub-pages of an image of `imagePages` pages written in telegrams of `packetLength` bytes: the parity
+// page goes with them.
+int SubPagesOf(int imagePages, int packetLength);
+
+// "Zbývá m:ss", to the nearest second.
+QString TimeLeftText(std::uint32_t ms);
