@@ -215,10 +215,8 @@ WriteLine TSession::CurrentLine() const {
     line.pacing = engine_->ReplyPaced()                      ? WritePacing::Reply
                   : engine_->Mode() == SendingMode::ByPrompt ? WritePacing::Prompt
                                                              : WritePacing::Tick;
-    line.stepMs = static_cast<std::uint32_t>(kSendTick.count());
-    if (line.pacing == WritePacing::Prompt) {
-        line.stepMs = lineTiming_.PromptPeriodMs().value_or(line.stepMs);
-    }
+    line.tickMs = static_cast<std::uint32_t>(kSendTick.count());
+    line.promptPeriodMs = lineTiming_.PromptPeriodMs();
     line.latencyMs = lineTiming_.LatencyMs().value_or(kUnseenLatencyMs);
     return line;
 }
@@ -247,7 +245,9 @@ std::optional<std::uint32_t> TSession::TimeLeftMs() const {
     const std::uint32_t whole = ::EstimateWriteMs(work, line);
     work.identificationLeft = !position->identified;
     work.subPagesLeft = position->subPages - position->subPagesDone;
-    work.notStarted = !position->identified;
+    work.from = !position->identified         ? WriteWork::From::Click
+                : position->subPagesDone == 0 ? WriteWork::From::Identification
+                                              : WriteWork::From::SubPage;
     const std::uint32_t left = ::EstimateWriteMs(work, line);
     const double reckonedSoFar = whole > left ? whole - left : 0;
     const double weight = static_cast<double>(whole / kReckoningWeightDivisor + 1);

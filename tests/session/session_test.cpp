@@ -1,6 +1,5 @@
 #include "session/session.h"
 
-#include "session/ticks.h"
 #include "simulator/simulator_port_backend.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_main_window.h"
@@ -119,7 +118,7 @@ TEST_F(SessionRig, TheWriteEstimateIsAtTheLinksRate) {
         WriteWork work;
         work.verify = true;
         work.subPagesLeft = SubPagesOf(40, 130);
-        return EstimateWriteMs(work, WriteLine{baud, WritePacing::Tick, 350, 5});
+        return EstimateWriteMs(work, WriteLine{baud, WritePacing::Tick, 350, std::nullopt, 5});
     };
     EXPECT_EQ(session->EstimateWriteMs(40, true), at(TKomunikace::kDirectBaud));
     session->Engine().SetLinkRate(2400);
@@ -147,10 +146,11 @@ TEST_F(SessionRig, TheEstimateFollowsThePromptsSeen) {
         << "the prompts should have been seen";
     WriteWork work;
     work.subPagesLeft = SubPagesOf(4, 130);
-    const auto at = [&](std::uint32_t stepMs) {
-        return static_cast<double>(EstimateWriteMs(work, WriteLine{4800, WritePacing::Prompt, stepMs, 5}));
+    const auto at = [&](std::optional<std::uint32_t> periodMs) {
+        return static_cast<double>(
+            EstimateWriteMs(work, WriteLine{4800, WritePacing::Prompt, 350, periodMs, 5}));
     };
-    EXPECT_EQ(unseen, at(static_cast<std::uint32_t>(kSendTick.count()))) << "a prompt a tick, until seen";
+    EXPECT_EQ(unseen, at(std::nullopt)) << "a prompt a tick, until seen";
     // The prompts' gaps as measured on the line lie within a few milliseconds of the period.
     EXPECT_NEAR(prompted.EstimateWriteMs(4, false), at(kPromptPeriodMs), at(kPromptPeriodMs) * 0.03);
 }
