@@ -85,11 +85,6 @@ public:
         session = &s;
         s.Engine().SetSendTickSwitch([this](bool on) { tick_.SetEnabled(on); });
     }
-    ~BenchWindow() override {
-        if (session) {
-            session->Engine().SetSendTickSwitch(nullptr);
-        }
-    }
     void ReceiveTelegrams() override { session->ReceiveTelegrams(); }
     void ShowTimeLeft(std::optional<std::uint32_t> ms) override {
         const auto position = session->Update().Position();
@@ -103,6 +98,7 @@ public:
 
 private:
     const QElapsedTimer& wall_;
+    // Outlives the session, which may switch it off as it goes.
     TThreadedTimer tick_;
 };
 
