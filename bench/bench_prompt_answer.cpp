@@ -3,7 +3,8 @@
 // so each prompt that finds the line quiet (more than 200 ms since the last transmission, and the answer
 // window of the request in flight passed) draws its repetition. Per prompt: from its last byte written at the
 // far end to the first byte of the answer readable there. Prints the median and the 99th percentile beside
-// the goals (2 ms, 10 ms).
+// the goals (2 ms, 10 ms). On the direct line DTR keys the transmitter and rises more than 2 ms before the
+// first byte, so the keying alone takes 2-3 ms of each answer; the bench says so beside the figures.
 //
 // Usage: bench_prompt_answer [prompts]   (100 by default, about a minute; without a display it runs
 // offscreen)
@@ -120,5 +121,7 @@ int main(int argc, char** argv) {
     std::printf("  median %7.3f ms   (goal <= %.0f ms)\n", Percentile(latencies, 0.5), kMedianGoalMs);
     std::printf("  p99    %7.3f ms   (goal <= %.0f ms)\n", Percentile(latencies, 0.99), kP99GoalMs);
     std::printf("  max    %7.3f ms\n", Percentile(latencies, 1.0));
+    std::printf(
+        "  of which DTR's lead before the first byte: more than 2 ms, counted in whole clock readings\n");
     return 0;
 }
