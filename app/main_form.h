@@ -59,6 +59,7 @@ public:
     void SetGaugeProgress(int progress) override;
     int GaugeProgress() const override;
     void SetGaugeShowText(bool show) override;
+    void ShowTimeLeft(std::optional<std::uint32_t> ms) override;
     void ShowMessage(BoxKind kind, const QString& text) override;
     bool Confirm(const QString& text) override;
     bool Ask(const QString& text) override;

@@ -56,6 +56,9 @@ void AddLabelsAndStatus(QWidget& form, const QFont& controlFont, TMainFormContro
     c.StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
     c.StatusPanel0->setMinimumWidth(85);
     c.StatusBar->addWidget(c.StatusPanel0, 1);
+    c.Lbl_Zbyva = new QLabel(c.StatusBar);
+    c.Lbl_Zbyva->setObjectName(QStringLiteral("Lbl_Zbyva"));
+    c.StatusBar->addPermanentWidget(c.Lbl_Zbyva);
 }
 
 } // namespace

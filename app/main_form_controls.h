@@ -43,6 +43,8 @@ struct TMainFormControls {
     TLedIndicator* Led_Prijem;
     QStatusBar* StatusBar;
     QLabel* StatusPanel0;
+    // The status bar's right-hand panel: a write run's time left.
+    QLabel* Lbl_Zbyva;
 };
 
 // Client area of the window.

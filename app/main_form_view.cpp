@@ -2,6 +2,7 @@
 
 #include "app/main_window_texts.h"
 #include "common/operation_log.h"
+#include "update/write_estimate.h"
 
 // TMainForm as the subsystems see the operator's view: the widgets behind MainWindowInterface.
 
@@ -162,6 +163,9 @@ int TMainForm::GaugeProgress() const {
 }
 void TMainForm::SetGaugeShowText(bool show) {
     ui_.Gau_Prubeh->SetShowText(show);
+}
+void TMainForm::ShowTimeLeft(std::optional<std::uint32_t> ms) {
+    ui_.Lbl_Zbyva->setText(ms ? TimeLeftText(*ms) : QString());
 }
 
 void TMainForm::ShowMessage(BoxKind kind, const QString& text) {

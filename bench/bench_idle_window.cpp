@@ -1,7 +1,7 @@
 // The tool at rest: the main window open, COM1 on the simulated device family as a first start maps it (the
 // line paced at 4800 Bd, the controller prompting every 300 ms), nothing to send. The port is polled, the
 // send and modem timers and the LED run, and every prompt is read as it arrives. Prints, per sending mode,
-// the CPU the program used as a share of one core, which must stay under 1 %.
+// the CPU the program used as a share of one core, beside the goal of at most 0.2 %.
 //
 // Usage: bench_idle_window [seconds]   (default 20 per sending mode; without a display it runs offscreen)
 #include "app/main_form.h"
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     std::printf("the window at rest, COM1 on the simulated devices, %d s per sending mode\n", seconds);
-    std::printf("  \"Dle výzvy\"  %6.3f %% of a core\n", IdleShare(0, seconds));
-    std::printf("  \"Dle PC\"     %6.3f %% of a core\n", IdleShare(1, seconds));
+    std::printf("  \"Dle výzvy\"  %6.3f %% of a core   (goal <= 0.2 %%)\n", IdleShare(0, seconds));
+    std::printf("  \"Dle PC\"     %6.3f %% of a core   (goal <= 0.2 %%)\n", IdleShare(1, seconds));
     return 0;
 }

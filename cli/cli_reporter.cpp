@@ -1,5 +1,7 @@
 #include "cli/cli_reporter.h"
 
+#include "update/write_estimate.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -7,6 +9,7 @@ namespace {
 
 constexpr int kBarWidth = 30;
 
+// A device's time in the summary table, as mm:ss.
 QString Clock(qint64 seconds) {
     return QStringLiteral("%1:%2")
         .arg(seconds / 60, 2, 10, QLatin1Char('0'))
@@ -32,7 +35,6 @@ void TCliReporter::Line(const QString& text) {
 }
 
 void TCliReporter::Start(const QString& port, const QJsonObject& what) {
-    bars_[port].since.start();
     if (style_ == Style::Json) {
         QJsonObject event = what;
         event[QStringLiteral("event")] = QStringLiteral("start");
@@ -47,25 +49,31 @@ void TCliReporter::Start(const QString& port, const QJsonObject& what) {
     Line(port + QStringLiteral(": start ") + parts.join(QLatin1Char(' ')));
 }
 
-void TCliReporter::Progress(const QString& port, int done, int total) {
+void TCliReporter::Progress(const QString& port, int done, int total, std::uint32_t leftMs) {
     Bar& bar = bars_[port];
-    if (bar.done == done && bar.total == total) {
+    if (bar.done == done && bar.total == total && bar.leftMs == leftMs) {
         return;
     }
     bar.done = done;
     bar.total = total;
+    bar.leftMs = leftMs;
     switch (style_) {
     case Style::Json:
         Emit({{QStringLiteral("event"), QStringLiteral("progress")},
               {QStringLiteral("port"), port},
               {QStringLiteral("done"), done},
-              {QStringLiteral("total"), total}});
+              {QStringLiteral("total"), total},
+              {QStringLiteral("left_s"), static_cast<qint64>((leftMs + 500) / 1000)}});
         break;
     case Style::Plain: {
         const int tenth = total > 0 ? done * 10 / total : 0;
         if (tenth != bar.lastTenth) {
             bar.lastTenth = tenth;
-            Line(QStringLiteral("%1: %2/%3 sub-pages").arg(port).arg(done).arg(total));
+            Line(QStringLiteral("%1: %2/%3 sub-pages, %4")
+                     .arg(port)
+                     .arg(done)
+                     .arg(total)
+                     .arg(TimeLeftText(leftMs)));
         }
         break;
     }
@@ -77,16 +85,11 @@ void TCliReporter::Progress(const QString& port, int done, int total) {
 
 QString TCliReporter::BarOf(const QString& port, const Bar& bar) const {
     const int filled = bar.total > 0 ? bar.done * kBarWidth / bar.total : 0;
-    const double seconds = static_cast<double>(bar.since.elapsed()) / 1000.0;
-    const double rate = seconds > 0 ? bar.done / seconds : 0;
-    const QString left =
-        rate > 0 ? Clock(static_cast<qint64>((bar.total - bar.done) / rate)) : QStringLiteral("--:--");
-    return QStringLiteral("%1 [%2%3] %4/%5 %6/s %7 left")
+    return QStringLiteral("%1 [%2%3] %4/%5 %6")
         .arg(port, QString(filled, QLatin1Char('#')), QString(kBarWidth - filled, QLatin1Char('.')))
         .arg(bar.done)
         .arg(bar.total)
-        .arg(rate, 0, 'f', 1)
-        .arg(left);
+        .arg(TimeLeftText(bar.leftMs));
 }
 
 void TCliReporter::DrawBars() {

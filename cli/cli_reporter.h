@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QString>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -18,7 +18,8 @@ public:
     explicit TCliReporter(Style style, std::FILE* out = stdout);
 
     void Start(const QString& port, const QJsonObject& what);
-    void Progress(const QString& port, int done, int total);
+    // Sub-pages done of all, and the time the session reckons the run has left.
+    void Progress(const QString& port, int done, int total, std::uint32_t leftMs);
     // A sub-page read back wrong, `inARow` times now; the session decides whether it is written again.
     void Mismatch(const QString& port, const QString& position, int inARow);
     void Message(const QString& port, const QString& text);
@@ -42,8 +43,8 @@ private:
     struct Bar {
         int done = 0;
         int total = 0;
+        std::uint32_t leftMs = 0;
         int lastTenth = -1;
-        QElapsedTimer since;
     };
     void Emit(const QJsonObject& event);
     void Line(const QString& text);

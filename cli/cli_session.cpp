@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kStallCheckMs = 200;
-constexpr int kGaugeExtra = 4;
 
 ServiceAction ActionOf(CliCommand command) {
     switch (command) {
@@ -43,11 +42,10 @@ TCliSession::TCliSession(const CliOptions& options, QString port, PortBackendFac
     TConsoleWindow::Listener listener;
     listener.box = [this](BoxKind, const QString& text) { OnBox(text); };
     listener.status = [this](const QString& text) { OnStatus(text); };
-    listener.progress = [this](int progress, int max) {
-        const int identification = DeviceAt(Device()).identification == Identification::OneBlock ? 1 : 0;
-        // The gauge also counts the seconds of a dial.
-        if (phase_ == Phase::Running && options_.command == CliCommand::Write && max > kGaugeExtra) {
-            reporter_.Progress(port_, std::max(progress - identification, 0), max - kGaugeExtra);
+    listener.timeLeft = [this](std::optional<std::uint32_t> ms) {
+        const auto position = session_ ? session_->Update().Position() : std::nullopt;
+        if (phase_ == Phase::Running && ms && position) {
+            reporter_.Progress(port_, position->subPagesDone, position->subPages, *ms);
         }
     };
     listener.reopenPort = [this] {

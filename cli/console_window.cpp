@@ -64,10 +64,9 @@ void TConsoleWindow::SetStatusText(const QString& text) {
     }
 }
 
-void TConsoleWindow::SetGaugeProgress(int progress) {
-    gaugeProgress_ = progress;
-    if (listener_.progress) {
-        listener_.progress(progress, gaugeMax_);
+void TConsoleWindow::ShowTimeLeft(std::optional<std::uint32_t> ms) {
+    if (listener_.timeLeft) {
+        listener_.timeLeft(ms);
     }
 }
 

@@ -18,7 +18,8 @@ public:
     struct Listener {
         std::function<void(BoxKind, const QString&)> box;
         std::function<void(const QString&)> status;
-        std::function<void(int progress, int max)> progress;
+        // A write run's time left, at its start and at each of its steps.
+        std::function<void(std::optional<std::uint32_t> ms)> timeLeft;
         std::function<void()> reopenPort;
         std::function<void()> receiveTelegrams;
         std::function<bool()> writeRunning;
@@ -47,10 +48,11 @@ public:
     void SetDevicePosition(int position) { devicePosition_ = position; }
     void SetStatusText(const QString& text) override;
     QString StatusText() const override { return status_; }
-    void SetGaugeMax(int max) override { gaugeMax_ = max; }
-    void SetGaugeProgress(int progress) override;
+    void SetGaugeMax(int) override {}
+    void SetGaugeProgress(int progress) override { gaugeProgress_ = progress; }
     int GaugeProgress() const override { return gaugeProgress_; }
     void SetGaugeShowText(bool) override {}
+    void ShowTimeLeft(std::optional<std::uint32_t> ms) override;
     void ShowMessage(BoxKind kind, const QString& text) override;
     bool Confirm(const QString& text) override;
     bool Ask(const QString& text) override;
@@ -70,8 +72,6 @@ public:
     void SetTerminating() { terminating_ = true; }
     // The answer to every question; unset: asked on a terminal, else "Ne".
     void SetQuestionAnswer(std::optional<bool> answer) { questionAnswer_ = answer; }
-    // The gauge's range, for the progress shown.
-    int GaugeMax() const { return gaugeMax_; }
 
 private:
     const QString programFolder_;
@@ -84,7 +84,6 @@ private:
     std::map<InfoLabel, QString> labels_;
     QString status_;
     QString fileLabel_;
-    int gaugeMax_ = 0;
     int gaugeProgress_ = 0;
     bool terminating_ = false;
     std::optional<bool> questionAnswer_;

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <optional>
+
 // The main window's controls that the subsystems switch, under their window names.
 enum class Control {
     Btn_ZapsatProgram,
@@ -64,6 +67,8 @@ public:
     virtual void SetGaugeProgress(int progress) = 0;
     virtual int GaugeProgress() const = 0;
     virtual void SetGaugeShowText(bool show) = 0;
+    // Beside the gauge: a write run's time left, "Zbývá m:ss"; nothing while no run is in progress.
+    virtual void ShowTimeLeft(std::optional<std::uint32_t> ms) = 0;
 
     // A modal box with an OK button.
     virtual void ShowMessage(BoxKind kind, const QString& text) = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 // The tool's one millisecond clock: 32 bits that wrap after 49.7 days, like the platform tick it stands in
@@ -24,6 +25,11 @@ public:
     virtual ~MillisecondClock() = default;
     virtual MsTime Now() const = 0;
 
+    // The moment on the steady clock at which this clock reads `reading` (a reading ahead), for a wait to
+    // aim at. A clock that does not follow the steady clock gives the span to it counted from now in whole
+    // milliseconds, up to a millisecond short: the waiter looks at the clock again and waits on.
+    virtual std::chrono::steady_clock::time_point SteadyTimeOf(MsTime reading) const;
+
     // The steady clock of the machine; what everything uses unless a test hands in another.
     static const MillisecondClock& System();
 };
@@ -34,6 +40,7 @@ class OffsetMillisecondClock final : public MillisecondClock {
 public:
     explicit OffsetMillisecondClock(MsTime startAt);
     MsTime Now() const override;
+    std::chrono::steady_clock::time_point SteadyTimeOf(MsTime reading) const override;
 
 private:
     MsTime offset_;

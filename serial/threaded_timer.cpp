@@ -10,14 +10,6 @@
 #include <exception>
 #include <limits>
 
-namespace {
-
-// The sleep ends this far ahead of the due time and the rest is spun on the clock: the clock counts whole
-// milliseconds, so the sleep cannot aim closer without risking a late tick.
-constexpr std::uint32_t kSpinMs = 1;
-
-} // namespace
-
 TThreadedTimer::TThreadedTimer(QObject* owner, const MillisecondClock& clock)
     : QObject(owner), clock_(clock), worker_([this] { RunWorker(); }) {}
 
@@ -133,27 +125,14 @@ void TThreadedTimer::RunWorker() {
         }
         const MsTime now = clock_.Now();
         if (!MsReached(now, dueTime_)) {
-            WaitTowardsDueTime(lock, now);
+            // The clock says when it will read the due time, to the microsecond, so one wait reaches it
+            // without spinning on the clock.
+            wake_.wait_until(lock, clock_.SteadyTimeOf(dueTime_));
             continue; // anything may have changed meanwhile: look again
         }
         HandOverTick(now);
         wake_.wait(lock, [this] { return !tickOutstanding_ || quit_; });
     }
-}
-
-void TThreadedTimer::WaitTowardsDueTime(std::unique_lock<std::mutex>& lock, MsTime now) {
-    // The due time lies ahead (the caller checked), so this is the wait still to go.
-    const std::uint32_t remaining = MsElapsed(now, dueTime_);
-    if (remaining > kSpinMs) {
-        wake_.wait_for(lock, std::chrono::milliseconds(remaining - kSpinMs));
-        return;
-    }
-    const MsTime due = dueTime_;
-    lock.unlock();
-    while (!quit_ && !MsReached(clock_.Now(), due)) {
-        std::this_thread::yield();
-    }
-    lock.lock();
 }
 
 void TThreadedTimer::HandOverTick(MsTime now) {

@@ -4,7 +4,6 @@
 
 #include <QObject>
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -17,10 +16,10 @@ enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest,
 // period, and whose handlers still run on the owner's thread, one at a time.
 //
 // Timing: each tick is due one Interval after the previous tick was released to the owner's thread. The
-// worker sleeps to the due time and spins on the clock for at most the last millisecond, so the period is
-// exact to the millisecond while handlers are short, and a late handler delays every later tick. At most one
-// tick is outstanding: the worker waits until the tick's handlers have returned (or the timer is destroyed),
-// and the tick waits as long as the owner's thread does not process events.
+// worker sleeps until the moment the clock reads the due time, so the period is exact to the millisecond
+// while handlers are short, the worker costs nothing between ticks, and a late handler delays every later
+// tick. At most one tick is outstanding: the worker waits until the tick's handlers have returned (or the
+// timer is destroyed), and the tick waits as long as the owner's thread does not process events.
 //
 // ElapsedTime counts the enabled time, up or (with CountDown) down, and is updated at each tick; with a
 // TickLimit the timer stops itself (see DoTimer) and raises OnStop.
@@ -81,7 +80,6 @@ protected:
 
 private:
     void RunWorker();
-    void WaitTowardsDueTime(std::unique_lock<std::mutex>& lock, MsTime now);
     void HandOverTick(MsTime now);
     void DeliverTick();
     std::int32_t ElapsedAt(MsTime now) const;
@@ -102,7 +100,7 @@ private:
     MsTime baseTime_ = 0;
     MsTime dueTime_ = 0;
     bool tickOutstanding_ = false;
-    std::atomic<bool> quit_ = false; // also read while spinning without the lock
+    bool quit_ = false;
 
     // Started last, once everything it reads is in place.
     std::thread worker_;

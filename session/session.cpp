@@ -3,18 +3,29 @@
 #include "modem/modem_texts.h"
 #include "serial/com_port_names.h"
 #include "session/modem_path.h"
+#include "session/ticks.h"
 #include "update/device_table.h"
 #include "update/update_texts.h"
-#include "update/write_estimate.h"
 
 #include <QDir>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 // What a modem-settings service record names as its device.
 const QString kModemLinkUnit = QStringLiteral("modem-link unit");
+
+// Until an exchange has shown it: the device's answer and the PC's handling on a direct line.
+constexpr std::uint32_t kUnseenLatencyMs = 5;
+// The reckoning of the time so far weighs as much as a tenth of the run: enough to keep the first steps,
+// whose timing is mostly the wait for the first send step, from swinging the time left.
+constexpr std::uint32_t kReckoningWeightDivisor = 10;
+// However the run has gone so far, the rest is reckoned no shorter than half and no longer than four times
+// what the line's timing gives: a run held up by a lost call says little of its rest.
+constexpr double kMinScale = 0.5;
+constexpr double kMaxScale = 4.0;
 
 } // namespace
 
@@ -31,10 +42,15 @@ TSession::TSession(TSessionSetup setup, TSessionEvents events)
     dispatch_ = std::make_unique<TReceiveDispatch>(*engine_);
     if (!setup_.traceFile.isEmpty()) {
         trace_ = std::make_unique<TWireTrace>(setup_.traceFile, setup_.clock);
-        dispatch_->SetTelegramObserver(
-            [this](auto telegram) { trace_->Received(telegram, WhyIgnored(telegram)); });
     }
+    dispatch_->SetTelegramObserver([this](auto telegram) {
+        lineTiming_.Received(setup_.clock.Now(), telegram, engine_->LinkRate());
+        if (trace_) {
+            trace_->Received(telegram, WhyIgnored(telegram));
+        }
+    });
     engine_->SetTransmitObserver([this](auto telegram) {
+        lineTiming_.Transmitted(setup_.clock.Now(), telegram);
         history_.Transmitted(telegram);
         if (trace_) {
             trace_->Sent(telegram);
@@ -69,6 +85,7 @@ void TSession::Wire() {
         return resume_.Choose(update_->ChosenFile(), RecordedPortName(), setup_.packetLength, totalSubPages);
     });
     update_->SetWriteProgressHandler([this](int confirmed, int) { resume_.Confirmed(confirmed); });
+    update_->SetProgressHandler([this] { TellTimeLeft(); });
     update_->SetReadBackMismatchHandler([this](const TFirmwareUpdate::ReadBackMismatch& mismatch) {
         if (events_.readBackMismatch) {
             events_.readBackMismatch(mismatch);
@@ -161,7 +178,9 @@ void TSession::StartWrite() {
     BeginAction();
     update_->Btn_ZapsatProgramClick();
     if (update_->WriteRunning()) {
+        runStartedAt_ = setup_.clock.Now();
         LogWriteEstimate();
+        TellTimeLeft();
     }
 }
 
@@ -219,11 +238,56 @@ void TSession::AbandonWrite(const QString& reason) {
     }
 }
 
+WriteLine TSession::CurrentLine() const {
+    WriteLine line;
+    line.bitsPerSecond = engine_->LinkRate();
+    line.pacing = engine_->ReplyPaced()                      ? WritePacing::Reply
+                  : engine_->Mode() == SendingMode::ByPrompt ? WritePacing::Prompt
+                                                             : WritePacing::Tick;
+    line.tickMs = static_cast<std::uint32_t>(kSendTick.count());
+    line.promptPeriodMs = lineTiming_.PromptPeriodMs();
+    line.latencyMs = lineTiming_.LatencyMs().value_or(kUnseenLatencyMs);
+    return line;
+}
+
 std::uint32_t TSession::EstimateWriteMs(int imagePages, bool verify) const {
     const TDeviceRow& device = DeviceAt(setup_.window.DevicePosition());
-    return ::EstimateWriteMs({imagePages, setup_.packetLength, verify && device.readBackApplies,
-                              device.identification == Identification::TextChain, engine_->LinkRate(),
-                              engine_->ReplyPaced()});
+    WriteWork work;
+    work.packetLength = setup_.packetLength;
+    work.verify = verify && device.readBackApplies;
+    work.expander = device.identification == Identification::TextChain;
+    work.subPagesLeft = SubPagesOf(imagePages, setup_.packetLength);
+    return ::EstimateWriteMs(work, CurrentLine());
+}
+
+std::optional<std::uint32_t> TSession::TimeLeftMs() const {
+    const std::optional<TFirmwareUpdate::RunPosition> position = update_->Position();
+    if (!position) {
+        return std::nullopt;
+    }
+    const WriteLine line = CurrentLine();
+    WriteWork work;
+    work.packetLength = setup_.packetLength;
+    work.verify = position->verify;
+    work.expander = position->expander;
+    // A resumed run is reckoned from where it went on: what the cut run wrote took none of this run's time.
+    work.subPagesLeft = position->subPages - position->resumedFrom;
+    const std::uint32_t whole = ::EstimateWriteMs(work, line);
+    work.identificationLeft = !position->identified;
+    work.subPagesLeft = position->subPages - position->subPagesDone;
+    work.from = !position->identified         ? WriteWork::From::Click
+                : position->subPagesDone == 0 ? WriteWork::From::Identification
+                                              : WriteWork::From::SubPage;
+    const std::uint32_t left = ::EstimateWriteMs(work, line);
+    const double reckonedSoFar = whole > left ? whole - left : 0;
+    const double weight = static_cast<double>(whole / kReckoningWeightDivisor + 1);
+    const double tookSoFar = MsElapsed(runStartedAt_, setup_.clock.Now());
+    const double scale = std::clamp((tookSoFar + weight) / (reckonedSoFar + weight), kMinScale, kMaxScale);
+    return static_cast<std::uint32_t>(left * scale);
+}
+
+void TSession::TellTimeLeft() {
+    setup_.window.ShowTimeLeft(TimeLeftMs());
 }
 
 // What the operator may expect, next to the run's start in the log, so a run that takes far longer stands
@@ -250,6 +314,9 @@ void TSession::OnJobEnded(const TFirmwareUpdate::JobEnd& end) {
     }
     record.result = abandonReason_.value_or(end.result);
     abandonReason_.reset();
+    if (end.job == TFirmwareUpdate::JobEnd::Job::Write) {
+        setup_.window.ShowTimeLeft(std::nullopt);
+    }
     history_.Append(record);
     recorded_ = true;
     if (events_.jobEnded) {

@@ -11,11 +11,13 @@
 #include "protocol/wire_trace.h"
 #include "serial/millisecond_clock.h"
 #include "serial/port_backend.h"
+#include "session/line_timing_learner.h"
 #include "session/reply_route.h"
 #include "session/service_action.h"
 #include "session/write_resume.h"
 #include "update/firmware_update.h"
 #include "update/service_record.h"
+#include "update/write_estimate.h"
 
 #include <QString>
 
@@ -111,9 +113,14 @@ public:
     // journal stays: it was not the operator who ended it, and the next run may go on from it.
     void AbandonWrite(const QString& reason);
 
-    // How long a run of `imagePages` pages should take at the link's rate: the connect speed through a
-    // modem, the port's rate on the direct line.
+    // How long a run of `imagePages` pages should take at the link's rate (the connect speed through a
+    // modem, the port's rate on the direct line), paced as the engine sends, with the prompt period and the
+    // latency the line has shown so far.
     std::uint32_t EstimateWriteMs(int imagePages, bool verify) const;
+    // The write run's time left: what is left of it reckoned as the line has shown itself, scaled by how
+    // its time so far compares with the reckoning. None while no run is in progress. The window interface
+    // is told it at the start and at every step of the run.
+    std::optional<std::uint32_t> TimeLeftMs() const;
 
     // The service record of an action that ended without recording itself (a port that never opened, a dial
     // that failed, a run given up before it began); nothing when it has. Counted from the last action begun.
@@ -141,6 +148,8 @@ private:
     ServiceRecord RecordOf(ServiceAction action) const;
     QString RecordedPortName() const;
     void LogWriteEstimate();
+    WriteLine CurrentLine() const;
+    void TellTimeLeft();
 
     TSessionSetup setup_;
     TSessionEvents events_;
@@ -152,6 +161,9 @@ private:
     bool settingsStored_ = true;
     std::optional<QString> abandonReason_;
     TWriteResume resume_;
+    TLineTimingLearner lineTiming_;
+    // When the write run in progress was started.
+    MsTime runStartedAt_ = 0;
 
     // Released in the reverse order: the subsystems reach into the dispatch and the engine.
     std::unique_ptr<TWireTrace> trace_;

@@ -120,8 +120,8 @@ void TFirmwareUpdate::Btn_ZapsatProgramClick() {
 
     const TDeviceRow& target = DeviceAt(window_.DevicePosition());
     run_.emplace(Run{TPageLayout(packetLength_, static_cast<int>(pages_.size()), target.firmwareBase.address),
-                     target, target.readBackApplies && window_.IsChecked(Control::Chk_VerifikujZapis), 0, 0,
-                     QByteArray()});
+                     target, target.readBackApplies && window_.IsChecked(Control::Chk_VerifikujZapis), false,
+                     0, 0, QByteArray()});
     window_.SetGaugeMax(run_->layout.SubPagesPerPage() * run_->layout.PageCount() + kGaugeExtra);
     window_.SetGaugeProgress(0);
     window_.SetWriteMode(true);
@@ -148,12 +148,15 @@ void TFirmwareUpdate::StartWriting() {
         return;
     }
     Run& run = *run_;
+    run.identified = true;
     run.page = from / run.layout.SubPagesPerPage();
     run.subPage = from % run.layout.SubPagesPerPage();
+    run.resumedFrom = from;
     if (from > 0) {
         window_.SetGaugeProgress(window_.GaugeProgress() + from);
         window_.Log(update_texts::kLogResumed + ReadBackMismatch{run.page, run.subPage, 0}.Position());
     }
+    TellProgress();
     SendNextSubPage();
 }
 
@@ -241,6 +244,7 @@ void TFirmwareUpdate::AdvanceAfter(std::uint32_t confirmedAddress) {
     if (writeProgress_) {
         writeProgress_(ConfirmedSubPages(), TotalSubPages());
     }
+    TellProgress();
     if (run.page < run.layout.PageCount()) {
         window_.Log(QStringLiteral("%1%2 %3 %4")
                         .arg(update_texts::kLogNextWrite)
@@ -314,6 +318,22 @@ void TFirmwareUpdate::TellJobEnded(const JobEnd& end) const {
 void TFirmwareUpdate::ReleaseModemChoice() {
     if (!control_.ModemLinkInUse()) {
         window_.SetEnabled(Control::Chk_SpojeniPresModem, true);
+    }
+}
+
+std::optional<TFirmwareUpdate::RunPosition> TFirmwareUpdate::Position() const {
+    if (!run_) {
+        return std::nullopt;
+    }
+    const int perPage = run_->layout.SubPagesPerPage();
+    return RunPosition{run_->identified, run_->page * perPage + run_->subPage,
+                       perPage * run_->layout.PageCount(), run_->resumedFrom, run_->verify,
+                       run_->target.identification == Identification::TextChain};
+}
+
+void TFirmwareUpdate::TellProgress() const {
+    if (progress_) {
+        progress_();
     }
 }
 

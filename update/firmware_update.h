@@ -114,6 +114,20 @@ public:
     int PacketLength() const { return packetLength_; }
     const AwaitedReply& Awaited() const { return awaited_; }
 
+    // How far the run in progress has come, for the time it has left.
+    struct RunPosition {
+        bool identified = false; // its sub-pages are being written
+        int subPagesDone = 0;
+        int subPages = 0;
+        int resumedFrom = 0; // sub-pages confirmed by a cut run before this one went on from there
+        bool verify = false;
+        bool expander = false;
+    };
+    std::optional<RunPosition> Position() const;
+    // Told each time the run's position moves on: its identification complete, a sub-page done. The handler
+    // only looks: the run goes on right after it.
+    void SetProgressHandler(std::function<void()> handler) { progress_ = std::move(handler); }
+
     // The expander's service code for reset and default data.
     static constexpr char kServiceCode[] = "482731";
 
@@ -126,6 +140,7 @@ private:
         TPageLayout layout;
         TDeviceRow target;
         bool verify;
+        bool identified = false;
         int page = 0;
         int subPage = 0;
         QByteArray lastWrittenData;
@@ -134,6 +149,7 @@ private:
         // A log that cannot be written is told once a run: a bad line can repeat a sub-page many times,
         // and a box for each would pile up one inside the other.
         bool logFailureTold = false;
+        int resumedFrom = 0; // the sub-page a cut run's journal let this one go on from
     };
 
     void HandleReply(std::span<const std::uint8_t> telegram);
@@ -152,6 +168,7 @@ private:
     void CompleteRun();
     void ReleaseModemChoice();
     void AdvanceGauge();
+    void TellProgress() const;
 
     // Identification and service
     void QueueIdentification(const TDeviceRow& device);
@@ -186,4 +203,5 @@ private:
     std::function<void(const ReadBackMismatch&)> readBackMismatch_;
     std::function<int(int)> resumeChooser_;
     std::function<void(int, int)> writeProgress_;
+    std::function<void()> progress_;
 };

@@ -11,6 +11,8 @@ inline const QString kImageFilter = QStringLiteral("Update SW (*.enc *.ENC);;Vš
 
 // In the log next to a run's start: "%1" whole seconds.
 inline const QString kLogWriteEstimate = QStringLiteral("Předpokládaná doba zápisu: %1 s");
+// A write run's time left, as minutes and seconds ("Zbývá 2:05").
+inline const QString kTimeLeft = QStringLiteral("Zbývá %1:%2");
 
 inline const QString kSourceMissing = QStringLiteral("Zdrojový soubor neexistuje!");
 inline const QString kSourceWrongSize = QStringLiteral("Nesprávná velikost zdrojového souboru!");

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 
 #include <algorithm>
 
@@ -23,15 +24,18 @@ TEST_F(MainFormRig, AWriteRunFromTheButtonsPutsTheImageIntoTheController) {
     const QString image = WriteImage(1);
     MakeForm(SimulatorPortFactory(family, false, LinePacing::Instant));
     const TLedIndicator* led = Find<TLedIndicator>("Led_Prijem");
+    const QLabel* timeLeft = Find<QLabel>("Lbl_Zbyva");
 
     ChooseImage(image);
     Click("Btn_ZapsatProgram");
+    EXPECT_TRUE(timeLeft->text().startsWith(QStringLiteral("Zbývá "))) << "the estimate shows at the click";
     EXPECT_TRUE(WaitUntil([&] { return led->Value(); }, std::chrono::seconds(10)))
         << "a reply lights the LED";
     EXPECT_TRUE(WaitUntil([&] { return !led->Value(); }, std::chrono::seconds(10))) << "and the flash ends";
     ASSERT_TRUE(WaitUntil([&] { return !dialogs.boxes.empty(); }, std::chrono::seconds(30)));
     EXPECT_EQ(dialogs.BoxTexts(), QStringList{QStringLiteral("Program byl úpěšně nahrán do regulátoru!")});
     EXPECT_EQ(form->InfoLabelText(InfoLabel::Software), QStringLiteral("KDT350 SW 3.41"));
+    EXPECT_EQ(timeLeft->text(), QString()) << "a run that has ended has no time left";
 
     // One image page: it lies in the first slot, the parity page behind it.
     const QByteArray written = Bytes(image);
@@ -59,7 +63,7 @@ TEST_F(MainFormRig, AWriteRunFromTheButtonsPutsTheImageIntoTheController) {
 
 // The window closed in the middle of a run and opened again on the same image and controller: it asks, and
 // on "Ano" the run goes on where it stood and the controller ends exact.
-TEST_F(WindowRunRig, ARunCutByClosingTheWindowGoesOnAfterTheQuestion) {
+TEST_F(MainFormRig, ARunCutByClosingTheWindowGoesOnAfterTheQuestion) {
     const auto family = std::make_shared<SimulatedDeviceFamily>();
     WriteIni("[Program]\r\nCekej na vyzvu=1\r\n");
     const QString image = WriteImage(6);

@@ -103,14 +103,20 @@ TEST_F(CliRig, AWriteToTheControllerEndsExactWithItsEventsLogAndServiceRecord) {
     EXPECT_EQ(events.back()[QStringLiteral("exit")], 0);
     EXPECT_EQ(events.back()[QStringLiteral("software")], QStringLiteral("KDT350 SW 3.41"));
     int lastDone = -1;
+    std::vector<int> leftS;
     for (const QJsonObject& e : events) {
         if (e[QStringLiteral("event")] == QStringLiteral("progress")) {
             EXPECT_GE(e[QStringLiteral("done")].toInt(), lastDone) << "progress went backwards";
             lastDone = e[QStringLiteral("done")].toInt();
             EXPECT_EQ(e[QStringLiteral("total")], 4);
+            ASSERT_TRUE(e[QStringLiteral("left_s")].isDouble()) << "every progress event tells the time left";
+            leftS.push_back(e[QStringLiteral("left_s")].toInt());
         }
     }
     EXPECT_EQ(lastDone, 4);
+    ASSERT_FALSE(leftS.empty());
+    EXPECT_GT(leftS.front(), 0) << "the first tells the whole run's estimate";
+    EXPECT_EQ(leftS.back(), 0) << "nothing is left once the last sub-page is done";
 
     EXPECT_TRUE(
         File("KDT350Update.log")

@@ -183,11 +183,68 @@ TEST_F(SessionRig, ACutRunGoesOnFromItsJournalOnlyWhenTheOperatorSaysAno) {
 // The estimate follows the link: the port's rate on the direct line, the connect speed through a modem.
 TEST_F(SessionRig, TheWriteEstimateIsAtTheLinksRate) {
     ASSERT_TRUE(session->OpenDirectPort([](TKomunikace& engine) { engine.SelectPort(1); }));
-    const auto at = [](std::uint32_t baud) { return EstimateWriteMs({40, 130, true, false, baud, false}); };
+    const auto at = [](std::uint32_t baud) {
+        WriteWork work;
+        work.verify = true;
+        work.subPagesLeft = SubPagesOf(40, 130);
+        return EstimateWriteMs(work, WriteLine{baud, WritePacing::Tick, 350, std::nullopt, 5});
+    };
     EXPECT_EQ(session->EstimateWriteMs(40, true), at(TKomunikace::kDirectBaud));
     session->Engine().SetLinkRate(2400);
     EXPECT_EQ(session->EstimateWriteMs(40, true), at(2400));
     EXPECT_GT(at(2400), at(TKomunikace::kDirectBaud));
+}
+
+// In "Dle výzvy" the run goes at the controller's pace: once its prompts have been seen, the estimate is
+// reckoned at their period rather than at the send tick's.
+TEST_F(SessionRig, TheEstimateFollowsThePromptsSeen) {
+    constexpr std::uint32_t kPromptPeriodMs = 700;
+    FamilyConfig config;
+    config.prompts.periodMs = kPromptPeriodMs;
+    TSession prompted(
+        TSessionSetup{
+            window, window, passwordPrompt, settingsPrompt, MillisecondClock::System(),
+            SimulatorPortFactory(std::make_shared<SimulatedDeviceFamily>(config), false, LinePacing::Instant),
+            dir.path() + u'/', dir.filePath(QStringLiteral("KDT350Update.ini")), 130, QString(), 500},
+        {});
+    prompted.Engine().SetSendingMode(SendingMode::ByPrompt);
+    ASSERT_TRUE(prompted.OpenDirectPort([](TKomunikace& engine) { engine.SelectPort(1); }));
+    const std::uint32_t unseen = prompted.EstimateWriteMs(4, false);
+    ASSERT_TRUE(
+        WaitUntil([&] { return prompted.EstimateWriteMs(4, false) != unseen; }, std::chrono::seconds(10)))
+        << "the prompts should have been seen";
+    WriteWork work;
+    work.subPagesLeft = SubPagesOf(4, 130);
+    const auto at = [&](std::optional<std::uint32_t> periodMs) {
+        return static_cast<double>(
+            EstimateWriteMs(work, WriteLine{4800, WritePacing::Prompt, 350, periodMs, 5}));
+    };
+    EXPECT_EQ(unseen, at(std::nullopt)) << "a prompt a tick, until seen";
+    // The prompts' gaps as measured on the line lie within a few milliseconds of the period.
+    EXPECT_NEAR(prompted.EstimateWriteMs(4, false), at(kPromptPeriodMs), at(kPromptPeriodMs) * 0.03);
+}
+
+// The time left is shown at the click, after the identification and after every sub-page, none once the
+// run has ended.
+TEST_F(SessionRig, ARunShowsItsTimeLeftAtEveryStepAndNoneOnceOver) {
+    ASSERT_TRUE(session->OpenDirectPort([](TKomunikace& engine) { engine.SelectPort(1); }));
+    window.checked[Control::Chk_VerifikujZapis] = false;
+    window.fileAnswer = Image(1);
+    session->Update().Btn_SouborClick();
+    const std::uint32_t estimate = session->EstimateWriteMs(1, false);
+    session->StartWrite();
+    ASSERT_TRUE(JobEnds());
+
+    const auto& shown = window.timeLeftHistory;
+    ASSERT_EQ(shown.size(), 1u + 1u + 4u + 1u);
+    ASSERT_TRUE(shown.front());
+    EXPECT_NEAR(*shown.front(), estimate, estimate / 100.0) << "the click shows the whole run's estimate";
+    for (std::size_t i = 1; i + 1 < shown.size(); ++i) {
+        ASSERT_TRUE(shown[i]) << i;
+        EXPECT_LE(*shown[i], *shown[i - 1]) << "the time left grew at step " << i;
+    }
+    EXPECT_EQ(shown[shown.size() - 2], 0u) << "nothing is left after the last sub-page";
+    EXPECT_FALSE(shown.back());
 }
 
 // The modem settings end in a typed end, the PC's part stored or not, and leave one record named after the

@@ -43,6 +43,8 @@ public:
         master_ = -1;
     }
     QString SlavePath() const { return path_; }
+    // The far end's descriptor, non-blocking, for a far end that waits on it with poll.
+    int MasterFd() const { return master_; }
 
     void WriteFromFarEnd(const std::vector<std::uint8_t>& bytes) const {
         [[maybe_unused]] const auto n = ::write(master_, bytes.data(), bytes.size());

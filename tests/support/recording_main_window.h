@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 // The main window as the subsystems see it, both the operator's view and the program around them, kept in
@@ -80,6 +81,7 @@ public:
     void SetGaugeProgress(int progress) override { gaugeProgress = progress; }
     int GaugeProgress() const override { return gaugeProgress; }
     void SetGaugeShowText(bool show) override { gaugeShowText = show; }
+    void ShowTimeLeft(std::optional<std::uint32_t> ms) override { timeLeftHistory.push_back(ms); }
 
     void ShowMessage(BoxKind kind, const QString& text) override {
         boxes.push_back({kind, text});
@@ -146,6 +148,8 @@ public:
     int gaugeMax = 100;
     int gaugeProgress = 0;
     bool gaugeShowText = true;
+    // Every time left shown, none included.
+    std::vector<std::optional<std::uint32_t>> timeLeftHistory;
     std::function<void()> onShow;
     std::vector<Box> boxes;
     std::deque<bool> confirmAnswers;

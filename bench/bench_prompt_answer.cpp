@@ -1,0 +1,127 @@
+// How fast a controller's prompt is answered: the window open in "Dle výzvy", COM1 mapped to a
+// pseudo-terminal whose far end plays the controller. An info read waits in the queue and is never answered,
+// so each prompt that finds the line quiet (more than 200 ms since the last transmission, and the answer
+// window of the request in flight passed) draws its repetition. Per prompt: from its last byte written at the
+// far end to the first byte of the answer readable there. Prints the median and the 99th percentile beside
+// the goals (2 ms, 10 ms). On the direct line DTR keys the transmitter and rises more than 2 ms before the
+// first byte, so the keying alone takes 2-3 ms of each answer; the bench says so beside the figures.
+//
+// Usage: bench_prompt_answer [prompts]   (100 by default, about a minute; without a display it runs
+// offscreen)
+#include "app/main_form.h"
+#include "simulator/device_telegrams.h"
+#include "tests/app/recording_dialogs.h"
+#include "tests/support/pty_pair.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// Well past the quiet spell and the answer window of an identification read at 4800 Bd.
+constexpr auto kPromptGap = std::chrono::milliseconds(450);
+constexpr auto kAnswerDeadline = std::chrono::seconds(2);
+constexpr double kMedianGoalMs = 2;
+constexpr double kP99GoalMs = 10;
+
+class NoDialogs final : public RecordingDialogs {
+public:
+    void Show(BoxKind, const QString& text) override {
+        std::fprintf(stderr, "unexpected box: %s\n", qPrintable(text));
+        std::exit(1);
+    }
+};
+
+void Drain(int fd) {
+    std::uint8_t buffer[512];
+    while (::read(fd, buffer, sizeof buffer) > 0) {
+    }
+}
+
+// The far end: a prompt, the wait for the first byte of the answer, the rest of it read away.
+std::vector<double> PlayController(int master, int prompts, const std::atomic<bool>& stop) {
+    const TelegramBytes prompt = MemoryPrompt(0x00);
+    std::vector<double> latencies;
+    while (static_cast<int>(latencies.size()) < prompts && !stop) {
+        std::this_thread::sleep_for(kPromptGap);
+        Drain(master);
+        [[maybe_unused]] const auto written = ::write(master, prompt.data(), prompt.size());
+        const Steady::time_point sent = Steady::now();
+        pollfd watch{master, POLLIN, 0};
+        const int ready =
+            ::poll(&watch, 1, static_cast<int>(std::chrono::milliseconds(kAnswerDeadline).count()));
+        const Steady::time_point answered = Steady::now();
+        if (ready > 0) {
+            latencies.push_back(std::chrono::duration<double, std::milli>(answered - sent).count());
+        }
+    }
+    return latencies;
+}
+
+double Percentile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    if (values.empty()) {
+        return 0;
+    }
+    const auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(at, values.size() - 1)];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    const int prompts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+
+    PtyPair pty;
+    if (!pty.ok()) {
+        std::fprintf(stderr, "no pseudo-terminal\n");
+        return 1;
+    }
+    QTemporaryDir folder;
+    QFile ini(folder.filePath(QStringLiteral("KDT350Update.ini")));
+    ini.open(QIODevice::WriteOnly);
+    ini.write(QStringLiteral("[Porty]\r\nCOM1=%1\r\n[Program]\r\nCekej na vyzvu=0\r\n")
+                  .arg(pty.SlavePath())
+                  .toLocal8Bit());
+    ini.close();
+    NoDialogs dialogs;
+    TMainForm window(folder.path(), dialogs);
+    window.show();
+    window.findChild<QAbstractButton*>(QStringLiteral("Btn_NactiInfo"))->click();
+
+    std::atomic<bool> stop = false;
+    std::vector<double> latencies;
+    std::thread controller([&] {
+        latencies = PlayController(pty.MasterFd(), prompts, stop);
+        QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection);
+    });
+    QApplication::exec();
+    stop = true;
+    controller.join();
+
+    std::printf("prompt to answer, \"Dle výzvy\", the window open, %zu of %d prompts answered\n",
+                latencies.size(), prompts);
+    std::printf("  median %7.3f ms   (goal <= %.0f ms)\n", Percentile(latencies, 0.5), kMedianGoalMs);
+    std::printf("  p99    %7.3f ms   (goal <= %.0f ms)\n", Percentile(latencies, 0.99), kP99GoalMs);
+    std::printf("  max    %7.3f ms\n", Percentile(latencies, 1.0));
+    std::printf(
+        "  of which DTR's lead before the first byte: more than 2 ms, counted in whole clock readings\n");
+    return 0;
+}
