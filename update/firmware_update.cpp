@@ -326,8 +326,11 @@ std::optional<TFirmwareUpdate::RunPosition> TFirmwareUpdate::Position() const {
         return std::nullopt;
     }
     const int perPage = run_->layout.SubPagesPerPage();
-    return RunPosition{run_->identified, run_->page * perPage + run_->subPage,
-                       perPage * run_->layout.PageCount(), run_->resumedFrom, run_->verify,
+    return RunPosition{run_->identified,
+                       run_->page * perPage + run_->subPage,
+                       perPage * run_->layout.PageCount(),
+                       run_->resumedFrom,
+                       run_->verify,
                        run_->target.identification == Identification::TextChain};
 }
 
