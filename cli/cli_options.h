@@ -30,6 +30,8 @@ struct ModemSettingsChanges {
 
 struct CliOptions {
     CliCommand command = CliCommand::Info;
+    // `ports`: list the serial devices present in place of a command on a port.
+    bool listPorts = false;
     QString image;     // write
     QStringList ports; // at least one; more than one only for write
     int device = 0;    // device list position: 0 the controller, 1-15 the expanders
@@ -70,5 +72,6 @@ struct CliParseResult {
 
 // Parses the arguments (the program name first). `programFolder` is where the window keeps its configuration
 // file, the default of --ini; the INI's sending mode and packet length are the defaults of --mode and
-// --packet-length, so window and command line behave alike.
-CliParseResult ParseCliArguments(const QStringList& arguments, const QString& programFolder);
+// --packet-length, so window and command line behave alike. `filesHelp` closes the help: where the files are.
+CliParseResult ParseCliArguments(const QStringList& arguments, const QString& programFolder,
+                                 const QString& filesHelp = QString());

@@ -41,7 +41,11 @@ TEST(CliOptions, BadCommandLinesAreRefusedWithTheUsageCode) {
         {{"modem-settings", "--port", "COM1", "--mute", "maybe"}, "--mute must be yes or no"},
         {{"modem-settings", "--port", "COM1", "--dialling", "rotary"}, "--dialling must be tone or pulse"},
         {{"info", "--port", "COM1", "--number", "123"}, "only with modem-settings"},
+        {{"ports", "--number", "123"}, "only with modem-settings"},
         {{"info", "--port", "COM1", "--ini", dir.path()}, "cannot be read"},
+        {{"ports", "--port", "COM1"}, "no --port"},
+        {{"info", "--port", "COM1", "--password", "x", "--password-file", "p"}, "exclude each other"},
+        {{"info", "--port", "COM1", "--password-file", dir.filePath("missing")}, "--password-file"},
     };
     for (const auto& [arguments, message] : cases) {
         const CliParseResult result = Parse(arguments, dir.path());
@@ -129,6 +133,10 @@ TEST(CliOptions, HelpListsEveryOptionAnExamplePerCommandAndTheExitCodes) {
                              "--max-rewrites",
                              "--json",
                              "--trace",
+                             "--password-file",
+                             "is visible to every",
+                             "--version",
+                             "kdt350update-cli ports",
                              "kdt350update-cli info",
                              "kdt350update-cli write",
                              "kdt350update-cli start-update",

@@ -3,6 +3,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -92,6 +93,72 @@ TEST_F(CliProgram, InfoAndWriteOverAPseudoTerminal) {
     simulator.closeWriteChannel();
     simulator.terminate();
     simulator.waitForFinished(10'000);
+}
+
+// The first steps on a fresh machine: a sample image from the simulator program, written into a simulated
+// expander and, read back, into the controller.
+TEST_F(CliProgram, TheSimulatorsSampleImageIsWrittenAsItStands) {
+    const QString image = dir.filePath(QStringLiteral("firmware.enc"));
+    QProcess simulator;
+    simulator.start(QStringLiteral(KDT_SIMULATOR_PROGRAM), {QStringLiteral("--write-sample-image"), image,
+                                                            QStringLiteral("--pages"), QStringLiteral("3")});
+    ASSERT_TRUE(simulator.waitForFinished(kDeadlineMs));
+    ASSERT_EQ(simulator.exitCode(), 0) << simulator.readAllStandardError().toStdString();
+    EXPECT_EQ(QFileInfo(image).size(), 3 * 256);
+
+    for (const char* device : {"1", "0"}) {
+        SCOPED_TRACE(device);
+        Start({QStringLiteral("write"), image, QStringLiteral("--port"), QStringLiteral("simulator"),
+               QStringLiteral("--device"), QString::fromLatin1(device), QStringLiteral("--mode"),
+               QStringLiteral("reply"), QStringLiteral("--json")});
+        EXPECT_EQ(Finish(), 0) << cli.readAllStandardError().toStdString();
+        EXPECT_EQ(LastEvent()[QStringLiteral("event")], QStringLiteral("done"));
+    }
+}
+
+// Each way to give the password that keeps it off the command line logs in; none of them lets it reach the
+// output, the log or the service record.
+TEST_F(CliProgram, APasswordOffTheCommandLineLogsInAndIsNeverWritten) {
+    const QString passwordFile = dir.filePath(QStringLiteral("password"));
+    QFile file(passwordFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("KDT350MD\n");
+    file.close();
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QByteArray variable;
+        QByteArray input;
+    } const cases[] = {
+        {"environment", {}, "KDT350MD", {}},
+        {"standard input", {QStringLiteral("--password"), QStringLiteral("-")}, {}, "KDT350MD\n"},
+        {"file", {QStringLiteral("--password-file"), passwordFile}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A password accepted once is stored: only the one given may log in.
+        QFile::remove(dir.filePath(QStringLiteral("KDT350Update.ini")));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("KDT350_PASSWORD"));
+        if (!c.variable.isEmpty()) {
+            environment.insert(QStringLiteral("KDT350_PASSWORD"), QString::fromLatin1(c.variable));
+        }
+        cli.setProcessEnvironment(environment);
+        Start(QStringList{QStringLiteral("info"), QStringLiteral("--port"), QStringLiteral("simulator-modem"),
+                          QStringLiteral("--dial"), QStringLiteral("123"), QStringLiteral("--device"),
+                          QStringLiteral("1"), QStringLiteral("--json")} +
+              c.arguments);
+        cli.write(c.input);
+        cli.closeWriteChannel();
+        EXPECT_EQ(Finish(), 0) << cli.readAllStandardError().toStdString();
+        const QByteArray output = cli.readAllStandardOutput();
+        EXPECT_TRUE(output.contains("\"event\":\"done\"")) << output.toStdString();
+        EXPECT_FALSE(output.contains("KDT350MD"));
+        EXPECT_FALSE(Log().contains("KDT350MD"));
+        QFile record(dir.filePath(QStringLiteral("KDT350Update.service.jsonl")));
+        ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(record.readAll().contains("KDT350MD"));
+    }
 }
 
 // Ctrl-C cancels the run as "Zrušit zápis" does: the log says so and the exit code is 8.
