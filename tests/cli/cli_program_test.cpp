@@ -1,3 +1,4 @@
+#include "cli/cli_options.h"
 #include "common/cp1250.h"
 #include "tests/support/qt_app.h"
 
@@ -12,6 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -158,6 +167,79 @@ TEST_F(CliProgram, APasswordOffTheCommandLineLogsInAndIsNeverWritten) {
         QFile record(dir.filePath(QStringLiteral("KDT350Update.service.jsonl")));
         ASSERT_TRUE(record.open(QIODevice::ReadOnly));
         EXPECT_FALSE(record.readAll().contains("KDT350MD"));
+    }
+}
+
+// The command line on a terminal of its own, answering its password prompt with `answer`: its exit code and
+// what it wrote, or nothing when the deadline passed first.
+struct TerminalRun {
+    std::optional<int> exitCode;
+    QByteArray output;
+};
+
+TerminalRun RunOnTerminal(const QStringList& arguments, const QByteArray& answer) {
+    std::vector<std::string> words{KDT_CLI_PROGRAM};
+    for (const QString& argument : arguments) {
+        words.push_back(argument.toStdString());
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    TerminalRun run;
+    bool answered = false;
+    const QDeadlineTimer deadline(kDeadlineMs);
+    while (!deadline.hasExpired()) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) {
+            continue;
+        }
+        char buffer[1024];
+        const ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        run.output.append(buffer, got);
+        if (!answered && run.output.contains("Zadej heslo")) {
+            EXPECT_EQ(write(terminal, answer.constData(), answer.size()), answer.size());
+            answered = true;
+        }
+    }
+    int status = 0;
+    if (deadline.hasExpired()) {
+        kill(child, SIGKILL);
+    }
+    waitpid(child, &status, 0);
+    close(terminal);
+    if (!deadline.hasExpired() && WIFEXITED(status)) {
+        run.exitCode = WEXITSTATUS(status);
+    }
+    return run;
+}
+
+// On a terminal a password the unit refuses leads to a prompt: what is typed there logs in, Ctrl-C cancels.
+TEST_F(CliProgram, OnATerminalARefusedPasswordAsksAgain) {
+    const std::pair<QByteArray, int> answers[] = {{"KDT350MD\r", exit_code::kDone},
+                                                  {"\x03", exit_code::kCancelled}};
+    for (const auto& [answer, exitCode] : answers) {
+        SCOPED_TRACE(answer.toStdString());
+        const TerminalRun run = RunOnTerminal(
+            {QStringLiteral("info"), QStringLiteral("--port"), QStringLiteral("simulator-modem"),
+             QStringLiteral("--dial"), QStringLiteral("123"), QStringLiteral("--device"), QStringLiteral("1"),
+             QStringLiteral("--password"), QStringLiteral("wrong"), QStringLiteral("--ini"),
+             dir.filePath(QStringLiteral("KDT350Update.ini"))},
+            answer);
+        EXPECT_TRUE(run.output.contains("Zadej heslo")) << run.output.toStdString();
+        EXPECT_EQ(run.exitCode, exitCode) << run.output.toStdString();
+        EXPECT_FALSE(run.output.contains("KDT350MD"));
     }
 }
 
