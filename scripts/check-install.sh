@@ -23,7 +23,7 @@ before=$(cd "$root" && find . | sort)
 
 version=$(sed -n 's/^project(kdt350update VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../CMakeLists.txt")
 for program in kdt350update kdt350update-cli kdt350-simulator; do
-  got=$(QT_QPA_PLATFORM=offscreen "$prefix/bin/$program" --version)
+  got=$(QT_QPA_PLATFORM=offscreen "$prefix/bin/$program" --version 2>&1) || true
   [ "$got" = "$program $version" ] || { echo "$program --version said: $got" >&2; exit 1; }
 done
 
@@ -41,6 +41,11 @@ for _ in $(seq 200); do
   kill -0 $window 2>/dev/null || break
   sleep 0.1
 done
+if [ ! -f "$XDG_CONFIG_HOME/kdt350update/KDT350Update.ini" ]; then
+  echo "the installed window wrote no configuration:" >&2
+  cat "$root/window.out" >&2
+  exit 1
+fi
 kill $window 2>/dev/null || true
 wait $window 2>/dev/null || true
 rm "$root/window.out"
