@@ -5,7 +5,8 @@
 # anywhere but the XDG folders.
 set -euo pipefail
 build=${1:?usage: scripts/check-install.sh <build folder>}
-root=$(mktemp -d)
+# Inside the build folder: a temporary folder of the system's may be swept by others while the check runs.
+root=$(mktemp -d "$(cd "$build" && pwd)/install-check.XXXXXX")
 trap 'chmod -R u+w "$root"; rm -rf "$root"' EXIT
 prefix="$root/prefix"
 export HOME="$root/home" XDG_CONFIG_HOME="$root/home/config" XDG_STATE_HOME="$root/home/state"
@@ -27,14 +28,10 @@ for program in kdt350update kdt350update-cli kdt350-simulator; do
   [ "$got" = "$program $version" ] || { echo "$program --version said: $got" >&2; exit 1; }
 done
 
-"$prefix/bin/kdt350update-cli" info --port simulator --json --stall-timeout 20 >"$root/info.jsonl" || {
-  echo "installed kdt350update-cli info --port simulator failed ($?):" >&2
-  cat "$root/info.jsonl" >&2
-  exit 1
-}
-
-# The window, on no display, until it has written its first configuration; then the same rule as below.
-QT_QPA_PLATFORM=offscreen "$prefix/bin/kdt350update" >"$root/window.out" 2>&1 &
+# The window first, on no display, until it has written its first configuration; what it wrote is held to
+# the same rule as the command line below.
+# The subshell drops the clean-up trap: a kill that comes before the exec must not sweep the check's folder.
+(trap - EXIT && exec env QT_QPA_PLATFORM=offscreen "$prefix/bin/kdt350update") >"$root/window.out" 2>&1 &
 window=$!
 for _ in $(seq 200); do
   [ -f "$XDG_CONFIG_HOME/kdt350update/KDT350Update.ini" ] && break
@@ -49,6 +46,12 @@ fi
 kill $window 2>/dev/null || true
 wait $window 2>/dev/null || true
 rm "$root/window.out"
+
+"$prefix/bin/kdt350update-cli" info --port simulator --json --stall-timeout 20 >"$root/info.jsonl" || {
+  echo "installed kdt350update-cli info --port simulator failed ($?):" >&2
+  cat "$root/info.jsonl" >&2
+  exit 1
+}
 
 # What the runs wrote: the configuration and the state, nothing else (and nothing beside the programs).
 after=$(cd "$root" && find . | sort)
