@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "common/file_locations.h"
 
-inline constexpr char kCrashReportFileName[] = "KDT350Update.crash.log";
+#include <QString>
 
 // KDT350Update.crash.log in the program folder: what went wrong that no part of the tool expected, for a
 // field report. Its lines have the operation log's form (local date and time, code page 1250, CR LF), so both

@@ -40,10 +40,11 @@ QString FolderPartOf(const QString& path) {
 
 } // namespace
 
-TMainForm::TMainForm(const QString& programFolder, DialogPresenter& dialogs, PortBackendFactory portBackends,
+TMainForm::TMainForm(const FileLocations& files, DialogPresenter& dialogs, PortBackendFactory portBackends,
                      const MillisecondClock& clock, QWidget* parent)
-    : QWidget(parent), programFolder_(WithTrailingSeparator(programFolder)), crashLog_(programFolder_),
-      dialogs_(dialogs), portBackends_(std::move(portBackends)), clock_(clock),
+    : QWidget(parent), files_{WithTrailingSeparator(files.configFolder),
+                              WithTrailingSeparator(files.stateFolder)},
+      crashLog_(files_.stateFolder), dialogs_(dialogs), portBackends_(std::move(portBackends)), clock_(clock),
       ui_(CreateMainFormControls(*this)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("KDT350 Update"));
@@ -67,7 +68,7 @@ TMainForm::~TMainForm() {
 }
 
 QString TMainForm::IniFilePath() const {
-    return programFolder_ + QString::fromLatin1(config_keys::kIniFileName);
+    return files_.configFolder + QString::fromLatin1(config_keys::kIniFileName);
 }
 
 void TMainForm::ConnectControls() {
@@ -137,7 +138,8 @@ void TMainForm::FormCreate() {
     ui_.Rgp_Odesilani->SetItemIndex(settings.sendingMode);
     Rgp_OdesilaniClick();
 
-    session_->Update().SetStartFolder(settings.imageFolder.isEmpty() ? programFolder_ : settings.imageFolder);
+    session_->Update().SetStartFolder(settings.imageFolder.isEmpty() ? files_.configFolder
+                                                                     : settings.imageFolder);
 
     ui_.Btn_ZapsatProgram->setEnabled(false);
 
@@ -159,11 +161,11 @@ void TMainForm::CreateSession(const ProgramSettings& settings) {
     events.runReceiveHandler = [this](const std::function<void()>& handle) { RunHandler(handle); };
     session_ = std::make_unique<TSession>(
         TSessionSetup{*this, *this, dialogs_.PasswordDialog(), dialogs_.ModemSettingsDialog(), clock_,
-                      portBackends_ ? portBackends_ : ConfiguredPortBackends(IniFilePath()), programFolder_,
-                      IniFilePath(), packetLength_,
+                      portBackends_ ? portBackends_ : ConfiguredPortBackends(IniFilePath()),
+                      files_.stateFolder, IniFilePath(), packetLength_,
                       settings.traceFile.isEmpty()
                           ? QString()
-                          : QDir(programFolder_).absoluteFilePath(settings.traceFile),
+                          : QDir(files_.stateFolder).absoluteFilePath(settings.traceFile),
                       static_cast<int>(kModemTick.count())},
         std::move(events));
     TKomunikace& engine = session_->Engine();

@@ -3,6 +3,7 @@
 #include "app/crash_log.h"
 #include "app/dialog_presenter.h"
 #include "app/main_form_controls.h"
+#include "common/file_locations.h"
 #include "common/main_window_interface.h"
 #include "common/program_control.h"
 #include "serial/millisecond_clock.h"
@@ -33,8 +34,9 @@ public:
     // Runs FormCreate: reads the configuration, opens the configured COM port (a failure is reported through
     // `dialogs`, which must outlive the window) and sets the sending mode. `portBackends` makes the port
     // behind a COM name; left empty, the ports of the configuration file are used (device paths and the
-    // simulator). `clock` times the engine and the send timer and must outlive the window.
-    TMainForm(const QString& programFolder, DialogPresenter& dialogs, PortBackendFactory portBackends = {},
+    // simulator). `clock` times the engine and the send timer and must outlive the window. `files` says
+    // where the configuration, the logs and the service record lie.
+    TMainForm(const FileLocations& files, DialogPresenter& dialogs, PortBackendFactory portBackends = {},
               const MillisecondClock& clock = MillisecondClock::System(), QWidget* parent = nullptr);
     // Releases what a close has not released yet; writes the configuration only if a close was requested.
     ~TMainForm() override;
@@ -106,8 +108,7 @@ public:
     void RunHandler(const std::function<void()>& handler);
 
     // --- Window state ---
-    // With a trailing separator.
-    const QString& ProgramFolder() const { return programFolder_; }
+    const FileLocations& Files() const { return files_; }
     QString IniFilePath() const;
     // Data bytes per firmware telegram (26, 52 or 130) and the sub-pages of one page.
     int PacketLength() const { return packetLength_; }
@@ -138,7 +139,7 @@ private:
     QWidget* WidgetOf(Control control) const;
     QLabel* LabelOf(InfoLabel label) const;
 
-    const QString programFolder_;
+    const FileLocations files_;
     const TCrashLog crashLog_;
     DialogPresenter& dialogs_;
     PortBackendFactory portBackends_;

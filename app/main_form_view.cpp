@@ -180,7 +180,7 @@ bool TMainForm::Ask(const QString& text) {
 }
 
 bool TMainForm::Log(const QString& text) {
-    return TOperationLog::InFolder(programFolder_).Append(text);
+    return TOperationLog::InFolder(files_.stateFolder).Append(text);
 }
 
 QString TMainForm::AskForImageFile(const QString& filter, const QString& startFolder) {

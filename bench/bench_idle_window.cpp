@@ -44,7 +44,7 @@ double IdleShare(int sendingMode, int seconds) {
                   .toLatin1());
     ini.close();
     NoDialogs dialogs;
-    TMainForm window(folder.path(), dialogs);
+    TMainForm window(FileLocations::InOneFolder(folder.path()), dialogs);
     window.show();
     // Let the window settle before measuring.
     QElapsedTimer settle;

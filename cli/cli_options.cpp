@@ -1,8 +1,10 @@
 #include "cli/cli_options.h"
 
+#include "cli/given_password.h"
 #include "common/configuration_keys.h"
 #include "common/funkce.h"
 #include "common/ini_file.h"
+#include "common/program_version.h"
 #include "modem/at_command_record.h"
 #include "modem/modem_texts.h"
 #include "modem/settings_count.h"
@@ -26,6 +28,8 @@ Commands:
   modem-settings   show the modem settings: the PC's in the configuration file and,
                    with --dial, the device's; with --number, --mute, --dialling,
                    --expanders, --rings, --at1 or --at2 change them
+  ports            list the serial devices present (path, description, USB ids,
+                   serial number) and the COM names that reach each; no --port
 
 Examples:
   kdt350update-cli info --port COM1 --device 0
@@ -36,6 +40,8 @@ Examples:
   kdt350update-cli write fw.enc --port COM2 --dial 123 --redial 5
   kdt350update-cli write fw.enc --port COM1 --resume
   kdt350update-cli write exp.enc --port COM2 --dial 123 --device 1-15 --hangup
+  kdt350update-cli ports --json
+  KDT350_PASSWORD=KDT350MD kdt350update-cli info --port simulator-modem --dial 123 --hangup
   kdt350update-cli modem-settings --port simulator-modem --dial 123 --rings 5 --at1 ATS0=2
 
 Exit codes:
@@ -67,6 +73,7 @@ std::optional<bool> YesOrNo(const QString& text) {
 struct OptionSet {
     const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("This help.")};
+    const QCommandLineOption version{QStringLiteral("version"), QStringLiteral("The program's version.")};
     const QCommandLineOption port{
         QStringLiteral("port"),
         QStringLiteral("COM<n> as the window maps it, a device path, simulator or "
@@ -97,10 +104,16 @@ struct OptionSet {
     const QCommandLineOption dial{QStringLiteral("dial"),
                                   QStringLiteral("Dial this number through the modem first."),
                                   QStringLiteral("number")};
-    const QCommandLineOption password{QStringLiteral("password"),
-                                      QStringLiteral("The device password (default: the stored one, else a "
-                                                     "prompt on a terminal)."),
-                                      QStringLiteral("password")};
+    const QCommandLineOption password{
+        QStringLiteral("password"),
+        QStringLiteral(
+            "The device password. VALUE is visible to every local user (ps, /proc, shell history): "
+            "prefer - (one line from standard input), --password-file or KDT350_PASSWORD. Default: "
+            "the stored one, then a prompt on a terminal."),
+        QStringLiteral("VALUE|-")};
+    const QCommandLineOption passwordFile{QStringLiteral("password-file"),
+                                          QStringLiteral("The device password: the first line of this file."),
+                                          QStringLiteral("file")};
     const QCommandLineOption hangUp{QStringLiteral("hangup"),
                                     QStringLiteral("Hang up the modem at the end.")};
     const QCommandLineOption redial{
@@ -152,9 +165,9 @@ struct OptionSet {
                                  QStringLiteral("command")};
 
     QList<QCommandLineOption> All() const {
-        return {help,     port,   device,   packetLength, mode,     noVerify, yes,         ini,  dial,
-                password, hangUp, redial,   resume,       noResume, stall,    maxRewrites, json, trace,
-                number,   mute,   dialling, expanders,    rings,    at1,      at2};
+        return {help,     version,      port,   device, packetLength, mode,     noVerify, yes,
+                ini,      dial,         password, passwordFile, hangUp, redial, resume, noResume, stall,
+                maxRewrites, json,      trace,  number, mute,     dialling, expanders, rings, at1, at2};
     }
 };
 
@@ -174,9 +187,12 @@ QString ReadCommand(const QCommandLineParser& parser, CliOptions& o) {
         o.command = CliCommand::StartUpdate;
     } else if (command == QLatin1String("modem-settings")) {
         o.command = CliCommand::ModemSettings;
+    } else if (command == QLatin1String("ports")) {
+        o.listPorts = true;
     } else {
         return command.isEmpty()
-                   ? QStringLiteral("no command: info, write, start-update or modem-settings (see --help)")
+                   ? QStringLiteral(
+                         "no command: info, write, start-update, modem-settings or ports (see --help)")
                    : QStringLiteral("unknown command: ") + command;
     }
     const qsizetype expected = o.command == CliCommand::Write ? 2 : 1;
@@ -190,7 +206,10 @@ QString ReadCommand(const QCommandLineParser& parser, CliOptions& o) {
 QString ReadLine(const QCommandLineParser& parser, const OptionSet& set, const QString& programFolder,
                  CliOptions& o) {
     o.ports = parser.values(set.port);
-    if (o.ports.isEmpty()) {
+    if (o.listPorts && !o.ports.isEmpty()) {
+        return QStringLiteral("ports lists every port: no --port");
+    }
+    if (o.ports.isEmpty() && !o.listPorts) {
         return QStringLiteral("--port is required");
     }
     if (o.ports.size() > 1 && o.command != CliCommand::Write) {
@@ -258,9 +277,13 @@ QString ReadRun(const QCommandLineParser& parser, const OptionSet& set, CliOptio
     if (parser.isSet(set.dial)) {
         o.dialNumber = parser.value(set.dial);
     }
-    if (parser.isSet(set.password)) {
-        o.password = parser.value(set.password);
+    const GivenPassword given = ReadGivenPassword(
+        parser.isSet(set.password) ? std::optional(parser.value(set.password)) : std::nullopt,
+        parser.isSet(set.passwordFile) ? std::optional(parser.value(set.passwordFile)) : std::nullopt, stdin);
+    if (!given.error.isEmpty()) {
+        return given.error;
     }
+    o.password = given.password;
     o.hangUp = parser.isSet(set.hangUp);
     o.redials = o.dialNumber ? 3 : 0;
     if (parser.isSet(set.redial)) {
@@ -365,13 +388,14 @@ std::optional<QList<int>> ParseDeviceList(const QString& text) {
     return devices;
 }
 
-CliParseResult ParseCliArguments(const QStringList& arguments, const QString& programFolder) {
+CliParseResult ParseCliArguments(const QStringList& arguments, const QString& programFolder,
+                                 const QString& filesHelp) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Writes firmware into the KDT350 family and reads its "
                                                     "identification, without a window.") +
                                      kHelpText);
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("info, write, start-update or modem-settings"));
+                                 QStringLiteral("info, write, start-update, modem-settings or ports"));
     parser.addPositionalArgument(QStringLiteral("image"), QStringLiteral("the image for write"),
                                  QStringLiteral("[image]"));
     const OptionSet set;
@@ -381,7 +405,11 @@ CliParseResult ParseCliArguments(const QStringList& arguments, const QString& pr
         return {std::nullopt, parser.errorText(), exit_code::kUsage};
     }
     if (parser.isSet(set.help)) {
-        return {std::nullopt, parser.helpText(), exit_code::kDone};
+        return {std::nullopt, parser.helpText() + filesHelp, exit_code::kDone};
+    }
+    if (parser.isSet(set.version)) {
+        return {std::nullopt, QStringLiteral("kdt350update-cli ") + QLatin1String(kProgramVersion),
+                exit_code::kDone};
     }
     CliOptions o;
     // In this order, each on what the ones before it read; the first that finds something wrong ends it.

@@ -32,6 +32,8 @@ struct ModemSettingsChanges {
 
 struct CliOptions {
     CliCommand command = CliCommand::Info;
+    // `ports`: list the serial devices present in place of a command on a port.
+    bool listPorts = false;
     QString image;     // write
     QStringList ports; // at least one; more than one only for write
     int device = 0;    // device list position: 0 the controller, 1-15 the expanders; the first of `devices`
@@ -83,11 +85,12 @@ struct CliParseResult {
     int exitCode = exit_code::kUsage;
 };
 
-// Parses the arguments (the program name first). `programFolder` is where the window keeps its configuration
-// file, the default of --ini; the INI's sending mode and packet length are the defaults of --mode and
-// --packet-length, so window and command line behave alike.
 // "3", "1-15", "1,3,5", "0,2-4": the positions named, in order, each once; nothing when the text is none of
 // these or names a position outside 0-15.
 std::optional<QList<int>> ParseDeviceList(const QString& text);
 
-CliParseResult ParseCliArguments(const QStringList& arguments, const QString& programFolder);
+// Parses the arguments (the program name first). `programFolder` is where the window keeps its configuration
+// file, the default of --ini; the INI's sending mode and packet length are the defaults of --mode and
+// --packet-length, so window and command line behave alike. `filesHelp` closes the help: where the files are.
+CliParseResult ParseCliArguments(const QStringList& arguments, const QString& programFolder,
+                                 const QString& filesHelp = QString());

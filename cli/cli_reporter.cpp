@@ -1,5 +1,6 @@
 #include "cli/cli_reporter.h"
 
+#include "cli/ports_command.h"
 #include "update/write_estimate.h"
 
 #include <QJsonArray>
@@ -20,7 +21,8 @@ QString Clock(qint64 seconds) {
 
 TCliReporter::TCliReporter(Style style, std::FILE* out) : style_(style), out_(out) {}
 
-void TCliReporter::Emit(const QJsonObject& event) {
+void TCliReporter::Emit(QJsonObject event) {
+    event[QStringLiteral("schema")] = kEventSchemaVersion;
     std::fprintf(out_, "%s\n", QJsonDocument(event).toJson(QJsonDocument::Compact).constData());
     std::fflush(out_);
 }
@@ -191,4 +193,15 @@ void TCliReporter::End(const QString& port, int exitCode, const QString& text, c
         line += QStringLiteral("\n  %1: %2").arg(it.key(), it.value().toVariant().toString());
     }
     Line(line);
+}
+
+void TCliReporter::SerialDevices(const std::vector<SerialDevice>& devices) {
+    if (style_ != Style::Json) {
+        std::fputs(SerialDevicesText(devices).toUtf8().constData(), out_);
+        std::fflush(out_);
+        return;
+    }
+    for (const SerialDevice& device : devices) {
+        Emit(SerialDeviceEvent(device));
+    }
 }

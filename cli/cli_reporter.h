@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ports/serial_devices.h"
+
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QString>
 
@@ -8,9 +11,13 @@
 #include <map>
 #include <vector>
 
+// Every JSON event carries it as "schema": raised when a field changes meaning or goes, not when one is
+// added.
+inline constexpr int kEventSchemaVersion = 1;
+
 // What the command line tells its user, for people or for machines: a progress bar on a terminal, plain
 // lines in a pipe or a file, or one JSON object per event (start, progress, mismatch, message, done,
-// error) with --json. Every event names its port, since several may run at once.
+// error; port for `ports`) with --json. Every event of a run names its port, since several may run at once.
 class TCliReporter {
 public:
     enum class Style { Terminal, Plain, Json };
@@ -38,6 +45,8 @@ public:
     void Summary(const QString& port, const std::vector<DeviceRow>& rows);
     // The run's end: exit code 0 is "done", any other "error".
     void End(const QString& port, int exitCode, const QString& text, const QJsonObject& details = {});
+    // `ports`: the serial devices present.
+    void SerialDevices(const std::vector<SerialDevice>& devices);
 
 private:
     struct Bar {
@@ -46,7 +55,7 @@ private:
         std::uint32_t leftMs = 0;
         int lastTenth = -1;
     };
-    void Emit(const QJsonObject& event);
+    void Emit(QJsonObject event);
     void Line(const QString& text);
     void DrawBars();
     QString BarOf(const QString& port, const Bar& bar) const;

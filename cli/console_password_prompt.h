@@ -6,9 +6,11 @@
 
 #include <optional>
 
-// The password dialog of the command line: the password given with --password, else the stored one (the
-// dialog's prefill), else what the user types on the terminal without echo; in a script without either it
-// answers empty, which the device refuses.
+// The password dialog of the command line. The password given (--password, --password-file, standard input
+// or KDT350_PASSWORD), else the stored one (the dialog's prefill), is offered first. Once the device has
+// refused it, a terminal asks the user, without echo, as often as the device asks again; Ctrl-C there
+// cancels at once. In a script the offered password (or an empty one) is all there is, and the device's
+// third refusal ends the run.
 class TConsolePasswordPrompt final : public PasswordPrompt {
 public:
     explicit TConsolePasswordPrompt(std::optional<QString> given) : given_(std::move(given)) {}
@@ -22,4 +24,5 @@ private:
     std::optional<QString> given_;
     QString prefill_;
     QString entered_;
+    bool offered_ = false;
 };

@@ -2,36 +2,31 @@
 #include "cli/cli_options.h"
 #include "cli/cli_reporter.h"
 #include "cli/cli_session.h"
+#include "cli/interrupt_request.h"
+#include "common/configuration_keys.h"
+#include "common/file_locations.h"
 #include "ports/configured_port_backends.h"
+#include "ports/first_start_configuration.h"
+#include "ports/serial_devices.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include <unistd.h>
 
-namespace {
-
-std::atomic<bool> interrupted{false};
-
-void OnInterrupt(int) {
-    interrupted = true;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kdt350update-cli"));
-    const CliParseResult parsed =
-        ParseCliArguments(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
+    const FileLocations files = LocateFiles(QCoreApplication::applicationDirPath());
+    const CliParseResult parsed = ParseCliArguments(QCoreApplication::arguments(), files.configFolder,
+                                                    QLatin1Char('\n') + FileLocationsText(files));
     if (!parsed.options) {
         std::fprintf(parsed.exitCode == exit_code::kDone ? stdout : stderr, "%s\n",
                      parsed.text.toUtf8().constData());
@@ -42,8 +37,21 @@ int main(int argc, char** argv) {
                                       : isatty(STDOUT_FILENO) != 0 ? TCliReporter::Style::Terminal
                                                                    : TCliReporter::Style::Plain;
     TCliReporter reporter(style);
-    // The window's program folder: the same configuration, log and service record.
-    const QString programFolder = QFileInfo(options.iniFile).absolutePath();
+    // The window's files: the same configuration, log and service record. Another configuration named by
+    // --ini has its log and service record beside it.
+    const bool ownConfiguration =
+        QFileInfo(options.iniFile).absoluteFilePath() ==
+        QDir(files.configFolder).absoluteFilePath(QString::fromLatin1(config_keys::kIniFileName));
+    const QString programFolder =
+        ownConfiguration ? files.stateFolder : QFileInfo(options.iniFile).absolutePath();
+    if (ownConfiguration && files.configFolder != files.stateFolder) {
+        CreateFileFolders(files);
+        WriteFirstStartConfiguration(options.iniFile);
+    }
+    if (options.listPorts) {
+        reporter.SerialDevices(SerialDevicesPresent(options.iniFile));
+        return exit_code::kDone;
+    }
     const PortBackendFactory backends = ConfiguredPortBackends(options.iniFile);
 
     std::vector<std::unique_ptr<TCliSession>> sessions;
@@ -61,11 +69,10 @@ int main(int argc, char** argv) {
         });
     }
 
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
+    WatchInterruptSignals();
     QTimer interruptWatch;
     QObject::connect(&interruptWatch, &QTimer::timeout, &app, [&] {
-        if (interrupted.exchange(false)) {
+        if (TakeInterruptRequest()) {
             for (const auto& session : sessions) {
                 session->Cancel();
             }

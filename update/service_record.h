@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/file_locations.h"
 #include "serial/millisecond_clock.h"
 
 #include <QByteArray>
@@ -33,8 +34,6 @@ struct ServiceRecord {
     qint64 durationMs = 0;
     QString result;
 };
-
-inline constexpr char kServiceRecordFileName[] = "KDT350Update.service.jsonl";
 
 // The record as one JSON object; for a write also the image's name, size and SHA-256.
 QJsonObject ServiceRecordJson(const ServiceRecord& record, const QString& timeStamp);

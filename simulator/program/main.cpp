@@ -3,10 +3,12 @@
 #include "simulator/family_report.h"
 #include "simulator/program/program_options.h"
 #include "simulator/program/pseudo_terminal.h"
+#include "simulator/sample_image.h"
 #include "simulator/simulator_port_backend.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QSaveFile>
 
 #include <array>
 #include <cerrno>
@@ -82,6 +84,19 @@ void Serve(const PseudoTerminal& terminal, PortBackend& port, bool watchStdin) {
     }
 }
 
+// Written whole or not at all: a cut file would be refused by the tool as a wrong size.
+int WriteSampleImage(const QString& path, int pages) {
+    QSaveFile file(path);
+    const QByteArray image = SampleImage(pages);
+    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit()) {
+        std::cerr << "kdt350-simulator: cannot write " << path.toStdString() << ": "
+                  << file.errorString().toStdString() << std::endl;
+        return 1;
+    }
+    std::cout << path.toStdString() << ": " << pages << " pages" << std::endl;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -92,6 +107,9 @@ int main(int argc, char* argv[]) {
         return error->ok ? 0 : 2;
     }
     const ProgramOptions& options = std::get<ProgramOptions>(parsed);
+    if (!options.sampleImage.isEmpty()) {
+        return WriteSampleImage(options.sampleImage, options.sampleImagePages);
+    }
     try {
         auto family = std::make_shared<SimulatedDeviceFamily>(options.simulator.family);
         std::shared_ptr<SimulatedHayesModem> modem;

@@ -12,6 +12,9 @@
 struct ProgramOptions {
     SimulatorOptions simulator;
     bool json = false;
+    // --write-sample-image: write this file and exit instead of serving.
+    QString sampleImage;
+    int sampleImagePages = 0;
 };
 
 // The options from the program's arguments (the program name first), or the text to show when they are

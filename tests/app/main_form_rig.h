@@ -50,8 +50,8 @@ protected:
     }
 
     TMainForm& MakeForm(PortBackendFactory ports = {}) {
-        form = std::make_unique<TMainForm>(dir.path(), dialogs, ports ? std::move(ports) : RecordedPorts(),
-                                           clock);
+        form = std::make_unique<TMainForm>(FileLocations::InOneFolder(dir.path()), dialogs,
+                                           ports ? std::move(ports) : RecordedPorts(), clock);
         return *form;
     }
 

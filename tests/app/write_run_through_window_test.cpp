@@ -100,6 +100,31 @@ TEST_F(MainFormRig, ARunCutByClosingTheWindowGoesOnAfterTheQuestion) {
     EXPECT_FALSE(QFile::exists(journal));
 }
 
+// An installed window keeps its configuration and its records apart: the configuration read from and
+// written to its folder, the log and the service record in the state folder, and nothing anywhere else.
+TEST_F(MainFormRig, AnInstalledWindowWritesOnlyIntoItsConfigurationAndStateFolders) {
+    const FileLocations files{dir.filePath(QStringLiteral("config")), dir.filePath(QStringLiteral("state"))};
+    WriteFile(files.configFolder + QStringLiteral("/KDT350Update.ini"), "[Program]\r\nCekej na vyzvu=1\r\n");
+    QDir().mkpath(files.stateFolder);
+    const QString image = WriteImage(1);
+    const auto family = std::make_shared<SimulatedDeviceFamily>();
+    form = std::make_unique<TMainForm>(files, dialogs,
+                                       SimulatorPortFactory(family, false, LinePacing::Instant), clock);
+    ChooseImage(image);
+    Click("Btn_ZapsatProgram");
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.boxes.empty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(dialogs.BoxTexts(), QStringList{QStringLiteral("Program byl úpěšně nahrán do regulátoru!")});
+    form->close();
+    form.reset();
+
+    EXPECT_EQ(QDir(files.configFolder).entryList(QDir::Files),
+              QStringList{QStringLiteral("KDT350Update.ini")});
+    EXPECT_EQ(
+        QDir(files.stateFolder).entryList(QDir::Files),
+        (QStringList{QStringLiteral("KDT350Update.log"), QStringLiteral("KDT350Update.service.jsonl")}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+}
+
 // "Dle PC" stays what it shows: a finished run switches the send tick off, and the next run, info read or
 // update start switches it on again, so they complete against a controller that never prompts.
 TEST_F(MainFormRig, InDlePcWhatFollowsACompletedRunStillSends) {

@@ -43,11 +43,15 @@ TEST(CliOptions, BadCommandLinesAreRefusedWithTheUsageCode) {
         {{"modem-settings", "--port", "COM1", "--mute", "maybe"}, "--mute must be yes or no"},
         {{"modem-settings", "--port", "COM1", "--dialling", "rotary"}, "--dialling must be tone or pulse"},
         {{"info", "--port", "COM1", "--number", "123"}, "only with modem-settings"},
+        {{"ports", "--number", "123"}, "only with modem-settings"},
         {{"info", "--port", "COM1", "--ini", dir.path()}, "cannot be read"},
         {{"info", "--port", "COM1", "--dial", "1", "--redial", "100"}, "--redial must be 0-99"},
         {{"info", "--port", "COM1", "--redial", "2"}, "--redial needs --dial"},
         {{"write", "fw.enc", "--port", "COM1", "--resume", "--no-resume"}, "exclude each other"},
         {{"info", "--port", "COM1", "--resume"}, "only with write"},
+        {{"ports", "--port", "COM1"}, "no --port"},
+        {{"info", "--port", "COM1", "--password", "x", "--password-file", "p"}, "exclude each other"},
+        {{"info", "--port", "COM1", "--password-file", dir.filePath("missing")}, "--password-file"},
     };
     for (const auto& [arguments, message] : cases) {
         const CliParseResult result = Parse(arguments, dir.path());
@@ -164,6 +168,10 @@ TEST(CliOptions, HelpListsEveryOptionAnExamplePerCommandAndTheExitCodes) {
                              "--no-resume",
                              "--json",
                              "--trace",
+                             "--password-file",
+                             "is visible to every",
+                             "--version",
+                             "kdt350update-cli ports",
                              "kdt350update-cli info",
                              "kdt350update-cli write",
                              "kdt350update-cli start-update",
