@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
                   .toLocal8Bit());
     ini.close();
     NoDialogs dialogs;
-    TMainForm window(folder.path(), dialogs);
+    TMainForm window(FileLocations::InOneFolder(folder.path()), dialogs);
     window.show();
     window.findChild<QAbstractButton*>(QStringLiteral("Btn_NactiInfo"))->click();
 

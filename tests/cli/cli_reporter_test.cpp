@@ -39,16 +39,18 @@ TEST(CliReporter, EveryJsonEventCarriesItsTypeAndTheSchemaVersion) {
     std::unique_ptr<std::FILE, FileCloser> out(std::tmpfile());
     TCliReporter reporter(TCliReporter::Style::Json, out.get());
     reporter.Start(QStringLiteral("COM1"), {{QStringLiteral("command"), QStringLiteral("info")}});
-    reporter.Progress(QStringLiteral("COM1"), 1, 4);
+    reporter.Progress(QStringLiteral("COM1"), 1, 4, 65000);
     reporter.Mismatch(QStringLiteral("COM1"), QStringLiteral("2/1"), 1);
     reporter.Message(QStringLiteral("COM1"), QStringLiteral("text"));
+    reporter.Redial(QStringLiteral("COM1"), 1, 3, 2, 4);
+    reporter.Summary(QStringLiteral("COM1"), {});
     reporter.End(QStringLiteral("COM1"), 0, QStringLiteral("done"));
     reporter.End(QStringLiteral("COM2"), 3, QStringLiteral("port"));
     reporter.SerialDevices({kAdapter, kBuiltIn});
 
     const QList<QByteArray> lines = LinesOf(out.get());
-    const char* const expected[] = {"start", "progress", "mismatch", "message",
-                                    "done",  "error",    "port",     "port"};
+    const char* const expected[] = {"start",   "progress", "mismatch", "message", "redial",
+                                    "summary", "done",     "error",    "port",    "port"};
     ASSERT_EQ(lines.size(), static_cast<qsizetype>(std::size(expected)));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QJsonObject event = QJsonDocument::fromJson(lines[i]).object();
@@ -56,14 +58,15 @@ TEST(CliReporter, EveryJsonEventCarriesItsTypeAndTheSchemaVersion) {
             << lines[i].constData();
         EXPECT_EQ(event[QStringLiteral("schema")].toInt(-1), kEventSchemaVersion) << lines[i].constData();
     }
-    const QJsonObject adapter = QJsonDocument::fromJson(lines[6]).object();
+    EXPECT_EQ(QJsonDocument::fromJson(lines[1]).object()[QStringLiteral("left_s")].toInt(), 65);
+    const QJsonObject adapter = QJsonDocument::fromJson(lines[8]).object();
     EXPECT_EQ(adapter[QStringLiteral("path")].toString(), QStringLiteral("/dev/ttyUSB0"));
     EXPECT_EQ(adapter[QStringLiteral("vendor_id")].toString(), QStringLiteral("067b"));
     EXPECT_EQ(adapter[QStringLiteral("product_id")].toString(), QStringLiteral("2303"));
     EXPECT_EQ(adapter[QStringLiteral("serial_number")].toString(), QStringLiteral("A12"));
     EXPECT_EQ(adapter[QStringLiteral("com")].toArray(),
               QJsonArray({QStringLiteral("COM1"), QStringLiteral("COM3")}));
-    const QJsonObject builtIn = QJsonDocument::fromJson(lines[7]).object();
+    const QJsonObject builtIn = QJsonDocument::fromJson(lines[9]).object();
     EXPECT_EQ(builtIn[QStringLiteral("vendor_id")].toString(), QString());
     EXPECT_TRUE(builtIn[QStringLiteral("com")].toArray().isEmpty());
 }
