@@ -19,10 +19,27 @@ constexpr bool MsReached(MsTime now, MsTime due) {
     return static_cast<std::int32_t>(now - due) >= 0;
 }
 
+// The finer reading of the same clock, for waits of a few byte times that whole milliseconds would stretch
+// by a third or more: 32 bits of microseconds, wrapping after 71.6 minutes. The same rules hold: compare
+// two readings only through UsElapsed and UsReached, and only across spans well below the wrap.
+using UsTime = std::uint32_t;
+
+constexpr std::uint32_t UsElapsed(UsTime since, UsTime now) {
+    return now - since;
+}
+
+// True once `now` is at or past `due`, for a due time set less than 2^31 us (35 minutes) ahead of a reading.
+constexpr bool UsReached(UsTime now, UsTime due) {
+    return static_cast<std::int32_t>(now - due) >= 0;
+}
+
 class MillisecondClock {
 public:
     virtual ~MillisecondClock() = default;
     virtual MsTime Now() const = 0;
+    // The same time in microseconds: a reading of Now() and one of NowUs() taken together agree to the
+    // millisecond (NowUs() / 1000 == Now() modulo the wraps).
+    virtual UsTime NowUs() const = 0;
 
     // The steady clock of the machine; what everything uses unless a test hands in another.
     static const MillisecondClock& System();
@@ -34,6 +51,7 @@ class OffsetMillisecondClock final : public MillisecondClock {
 public:
     explicit OffsetMillisecondClock(MsTime startAt);
     MsTime Now() const override;
+    UsTime NowUs() const override;
 
 private:
     MsTime offset_;

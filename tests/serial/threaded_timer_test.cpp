@@ -52,6 +52,7 @@ public:
         }
         return now;
     }
+    UsTime NowUs() const override { return clock_.NowUs(); }
 
     int WorkerReadsAt(MsTime time) const {
         const std::lock_guard lock(mutex_);
