@@ -40,6 +40,9 @@
 namespace {
 
 constexpr std::uint32_t kConnectDelayMs = 100;
+// Reply-paced sending should come within this of the wire limit on every link and packet length: what is
+// left is the line's turnaround between an answer and the next telegram.
+constexpr double kReplyPacedWireGoal = 1.10;
 // A memory telegram naming n bytes is 12 + n bytes long with them.
 constexpr std::size_t kMemoryTelegramOverhead = 12;
 constexpr std::size_t kCountOffset = 6;
@@ -218,8 +221,8 @@ int main(int argc, char** argv) {
     const QTemporaryDir dir;
     const QString image = WriteImageFile(dir.filePath(QStringLiteral("image.enc")), pages);
     std::printf("write run, %d image pages, \"Dle PC\"\n", pages);
-    std::printf("%-15s %-6s %6s %7s %9s %12s %12s %10s %8s\n", "link", "mode", "length", "verify", "wall [s]",
-                "transmitted", "repetitions", "vs minimum", "vs wire");
+    std::printf("%-15s %-6s %6s %7s %9s %12s %12s %10s %8s  %s\n", "link", "mode", "length", "verify",
+                "wall [s]", "transmitted", "repetitions", "vs minimum", "vs wire", "goal (reply-paced)");
     for (const Link& link : kLinks) {
         if (!linkKeys.contains(link.key)) {
             continue;
@@ -233,10 +236,17 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 for (bool verify : {false, true}) {
-                    const Figures f = RunOnce(image, link, mode == QStringLiteral("reply"), length, verify);
-                    std::printf("%-15s %-6s %6d %7s %9.2f %12zu %12zu %10.2f %8.2f\n", link.name,
+                    const bool replyPaced = mode == QStringLiteral("reply");
+                    const Figures f = RunOnce(image, link, replyPaced, length, verify);
+                    std::printf("%-15s %-6s %6d %7s %9.2f %12zu %12zu %10.2f %8.2f  ", link.name,
                                 qPrintable(mode), length, verify ? "on" : "off", f.wallSeconds, f.transmitted,
                                 f.repetitions, f.vsMinimum, f.vsWire);
+                    if (replyPaced) {
+                        std::printf("<= %.2f %s\n", kReplyPacedWireGoal,
+                                    f.vsWire <= kReplyPacedWireGoal ? "met" : "missed");
+                    } else {
+                        std::printf("-\n");
+                    }
                     std::fflush(stdout);
                 }
             }

@@ -165,9 +165,9 @@ struct OptionSet {
                                  QStringLiteral("command")};
 
     QList<QCommandLineOption> All() const {
-        return {help,     version,      port,   device, packetLength, mode,     noVerify, yes,
-                ini,      dial,         password, passwordFile, hangUp, redial, resume, noResume, stall,
-                maxRewrites, json,      trace,  number, mute,     dialling, expanders, rings, at1, at2};
+        return {help, version,  port,         device, packetLength, mode,      noVerify, yes,   ini,
+                dial, password, passwordFile, hangUp, redial,       resume,    noResume, stall, maxRewrites,
+                json, trace,    number,       mute,   dialling,     expanders, rings,    at1,   at2};
     }
 };
 

@@ -248,8 +248,8 @@ private:
     // The program is ending: reply-paced sending stays off.
     bool stopped_ = false;
     std::optional<InFlight> inFlight_;
-    // A reply-paced transmission falls due then.
-    std::optional<MsTime> replyPacedSendAt_;
+    // A reply-paced transmission falls due then, on the microsecond reading: the guard is a few byte times.
+    std::optional<UsTime> replyPacedSendAt_;
     Keying keying_ = Keying::Off;
     MsTime keyingSince_ = 0;
     QTimer lineTimer_;

@@ -19,6 +19,14 @@ constexpr std::size_t kWindowHighByte = 7;
 constexpr std::chrono::milliseconds kDtrSettle{2};
 // In readings of the millisecond clock, where the keying compares it.
 constexpr auto kDtrSettleMs = static_cast<std::uint32_t>(kDtrSettle.count());
+// Ahead of a reply-paced transmission DTR rises once it falls due within this long, so that it has stood
+// for more than kDtrSettleMs readings of the millisecond clock by then, which a span of kDtrSettleMs + 1
+// whole milliseconds ensures; the line timer, rounding up, may come up to a millisecond later than asked.
+constexpr std::uint32_t kDtrLeadUs = (kDtrSettleMs + 2) * 1000;
+
+std::uint32_t WholeMsFor(std::uint32_t us) {
+    return (us + 999) / 1000;
+}
 
 } // namespace
 
@@ -91,7 +99,8 @@ void TKomunikace::Answered(const TelegramBytes& telegram) {
     }
     inFlight_.reset();
     if (ReplyPaced()) {
-        replyPacedSendAt_ = clock_.Now() + line_timing::TurnaroundGuardMs(LinkRate());
+        replyPacedSendAt_ =
+            clock_.NowUs() + static_cast<std::uint32_t>(line_timing::TurnaroundGuard(LinkRate()).count());
         ScheduleLineWork();
     }
 }
@@ -126,7 +135,7 @@ void TKomunikace::ReplyPacingChanged(bool wasReplyPaced) {
 // With nothing in flight and nothing due, a telegram that may leave goes at once.
 void TKomunikace::ApplyReplyPacing() {
     if (ReplyPaced() && !inFlight_ && !replyPacedSendAt_ && NextToSend() != queue_.end()) {
-        replyPacedSendAt_ = clock_.Now();
+        replyPacedSendAt_ = clock_.NowUs();
         ScheduleLineWork();
     }
 }
@@ -151,11 +160,12 @@ void TKomunikace::EndKeying() {
 void TKomunikace::ServiceLine() {
     const MsTime now = clock_.Now();
     if (replyPacedSendAt_) {
-        if (MsReached(now, *replyPacedSendAt_)) {
+        const UsTime nowUs = clock_.NowUs();
+        if (UsReached(nowUs, *replyPacedSendAt_)) {
             replyPacedSendAt_.reset();
             SendStep();
         } else if (lineControl_ && keying_ == Keying::Off && NextToSend() != queue_.end() &&
-                   MsElapsed(now, *replyPacedSendAt_) <= kDtrSettleMs + 1) {
+                   UsElapsed(nowUs, *replyPacedSendAt_) <= kDtrLeadUs) {
             // DTR settles during the turnaround: the telegram leaves as the guard ends, not a settling later.
             driver_->SwitchDTR(true);
             keying_ = Keying::Leading;
@@ -196,11 +206,13 @@ void TKomunikace::ScheduleLineWork() {
         break;
     }
     if (replyPacedSendAt_) {
-        const std::uint32_t left =
-            MsReached(now, *replyPacedSendAt_) ? 0 : MsElapsed(now, *replyPacedSendAt_);
-        consider(left);
-        if (lineControl_ && keying_ == Keying::Off && left > kDtrSettleMs + 1) {
-            consider(left - (kDtrSettleMs + 1));
+        // The line timer counts whole milliseconds: rounded up, it never wakes before the guard has passed.
+        const UsTime nowUs = clock_.NowUs();
+        const std::uint32_t leftUs =
+            UsReached(nowUs, *replyPacedSendAt_) ? 0 : UsElapsed(nowUs, *replyPacedSendAt_);
+        consider(WholeMsFor(leftUs));
+        if (lineControl_ && keying_ == Keying::Off && NextToSend() != queue_.end()) {
+            consider(leftUs > kDtrLeadUs ? WholeMsFor(leftUs - kDtrLeadUs) : 0);
         }
     }
     if (!due) {

@@ -45,6 +45,12 @@ std::uint32_t AnswerWindowMs(std::span<const std::uint8_t> telegram, std::uint32
     return WireMs(onWire, bitsPerSecond) + kAnswerMarginMs + (relayed ? kRelayMarginMs : 0);
 }
 
+std::chrono::microseconds TurnaroundGuard(std::uint32_t bitsPerSecond) {
+    const std::uint64_t bits = std::uint64_t{kTurnaroundBytes} * kBitsPerByte * 1'000'000;
+    const std::uint64_t rate = std::max<std::uint32_t>(bitsPerSecond, 1);
+    return std::chrono::microseconds{(bits + rate - 1) / rate};
+}
+
 std::uint32_t TurnaroundGuardMs(std::uint32_t bitsPerSecond) {
     return WireMs(kTurnaroundBytes, bitsPerSecond) + 1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -27,8 +28,13 @@ std::size_t LongestReplyLength(std::span<const std::uint8_t> request);
 std::uint32_t AnswerWindowMs(std::span<const std::uint8_t> telegram, std::uint32_t bitsPerSecond,
                              bool relayed);
 
-// How long reply-paced sending waits after a reply before it transmits: at least three byte times. Counted
-// in readings of the millisecond clock, two of which d apart may be as little as d - 1 ms apart in time.
+// How long reply-paced sending waits after a reply before it transmits: three byte times, rounded up to
+// the microsecond. Waited on the clock's microsecond reading: at 9600 bit/s whole milliseconds would make
+// its 3.1 ms five.
+std::chrono::microseconds TurnaroundGuard(std::uint32_t bitsPerSecond);
+
+// The same guard counted in readings of the millisecond clock, two of which d apart may be as little as
+// d - 1 ms apart in time: for what reckons in whole milliseconds.
 std::uint32_t TurnaroundGuardMs(std::uint32_t bitsPerSecond);
 
 } // namespace line_timing

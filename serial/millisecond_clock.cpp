@@ -26,10 +26,16 @@ Steady::time_point SteadyTimeOfShifted(MsTime reading, MsTime shift) {
     return thisMillisecond + std::chrono::milliseconds(MsElapsed(nowReading, reading));
 }
 
+UsTime SteadyMicroseconds() {
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<UsTime>(std::chrono::duration_cast<std::chrono::microseconds>(since).count());
+}
+
 class SteadyMillisecondClock final : public MillisecondClock {
 public:
     MsTime Now() const override { return SteadyMilliseconds(); }
     Steady::time_point SteadyTimeOf(MsTime reading) const override { return SteadyTimeOfShifted(reading, 0); }
+    UsTime NowUs() const override { return SteadyMicroseconds(); }
 };
 
 } // namespace
@@ -55,4 +61,9 @@ MsTime OffsetMillisecondClock::Now() const {
 
 Steady::time_point OffsetMillisecondClock::SteadyTimeOf(MsTime reading) const {
     return SteadyTimeOfShifted(reading, offset_);
+}
+
+// The offset scaled to microseconds: the wrap of the product is the wrap of the 32-bit reading.
+UsTime OffsetMillisecondClock::NowUs() const {
+    return SteadyMicroseconds() + offset_ * 1000u;
 }

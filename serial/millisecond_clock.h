@@ -20,10 +20,27 @@ constexpr bool MsReached(MsTime now, MsTime due) {
     return static_cast<std::int32_t>(now - due) >= 0;
 }
 
+// The finer reading of the same clock, for waits of a few byte times that whole milliseconds would stretch
+// by a third or more: 32 bits of microseconds, wrapping after 71.6 minutes. The same rules hold: compare
+// two readings only through UsElapsed and UsReached, and only across spans well below the wrap.
+using UsTime = std::uint32_t;
+
+constexpr std::uint32_t UsElapsed(UsTime since, UsTime now) {
+    return now - since;
+}
+
+// True once `now` is at or past `due`, for a due time set less than 2^31 us (35 minutes) ahead of a reading.
+constexpr bool UsReached(UsTime now, UsTime due) {
+    return static_cast<std::int32_t>(now - due) >= 0;
+}
+
 class MillisecondClock {
 public:
     virtual ~MillisecondClock() = default;
     virtual MsTime Now() const = 0;
+    // The same time in microseconds: a reading of Now() and one of NowUs() taken together agree to the
+    // millisecond (NowUs() / 1000 == Now() modulo the wraps).
+    virtual UsTime NowUs() const = 0;
 
     // The moment on the steady clock at which this clock reads `reading` (a reading ahead), for a wait to
     // aim at. A clock that does not follow the steady clock gives the span to it counted from now in whole
@@ -41,6 +58,7 @@ public:
     explicit OffsetMillisecondClock(MsTime startAt);
     MsTime Now() const override;
     std::chrono::steady_clock::time_point SteadyTimeOf(MsTime reading) const override;
+    UsTime NowUs() const override;
 
 private:
     MsTime offset_;

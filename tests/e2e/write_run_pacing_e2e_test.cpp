@@ -86,10 +86,10 @@ TEST(PacedLine, ATelegramWhoseAnswerIsOverdueGoesAgainAtTheNextTick) {
 }
 
 // Reply-paced sending: each telegram leaves once the reply to the previous one is in and the line has
-// turned round (three byte times at 4800 Bd, 6.25 ms: the eighth millisecond reading), never sooner and
-// without waiting for a tick; none goes out twice.
+// turned round (three byte times at 4800 Bd, 6.25 ms: the seventh millisecond reading, the first past it),
+// never sooner and without waiting for a tick; none goes out twice.
 TEST(PacedLine, ReplyPacedRunsSendEachTelegramOnceTheTurnaroundAfterTheReply) {
-    constexpr std::uint32_t kGuardMs = 8;
+    constexpr std::uint32_t kGuardMs = 7;
     for (const RunKind& run : {RunKind{26, true}, RunKind{52, false}, RunKind{130, true}}) {
         SCOPED_TRACE(testing::Message() << "L " << run.packetLength << (run.verify ? ", verify" : ""));
         UpdateRig rig({}, run.packetLength, LinePacing::LineRate);

@@ -1,5 +1,4 @@
 #include "protocol/komunikace.h"
-#include "protocol/line_timing.h"
 
 #include "protocol/receive_dispatch.h"
 #include "serial/manual_clock.h"
@@ -136,17 +135,19 @@ TEST_F(PacingTest, ReopeningThePortReturnsToItsRateAndForgetsWhatWasInFlight) {
     EXPECT_EQ(Writes(), 2u);
 }
 
-// Reply-paced: the next telegram follows the answer after the line has turned round (three byte times, the
-// first clock reading at which they have surely passed), never before the answer; the step still repeats
-// what goes unanswered. Without it, the answer moves nothing until the next step.
+// Reply-paced: the next telegram follows the answer after the line has turned round (three byte times, to
+// the microsecond: whole milliseconds would stretch 3.1 ms to 5 at 9600 bit/s), never before the answer;
+// the step still repeats what goes unanswered. Without it, the answer moves nothing until the next step.
 TEST_F(PacingTest, ReplyPacedSendingFollowsTheAnswerAfterTheTurnaround) {
     struct Case {
         const char* name;
         std::uint32_t linkRate;
-        std::uint32_t guardMs;
+        std::uint32_t guardUs;
     };
-    const Case cases[] = {
-        {"4800 Bd: 6.25 ms", 0, 8}, {"9600 bit/s: 3.1 ms", 9600, 5}, {"2400 bit/s: 12.5 ms", 2400, 14}};
+    const Case cases[] = {{"4800 Bd", 0, 6250},
+                          {"9600 bit/s", 9600, 3125},
+                          {"2400 bit/s", 2400, 12500},
+                          {"14400 bit/s: 2083.3 us, rounded up", 14400, 2084}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         engine.ClearQueue();
@@ -161,11 +162,14 @@ TEST_F(PacingTest, ReplyPacedSendingFollowsTheAnswerAfterTheTurnaround) {
         ASSERT_EQ(Writes(), 1u) << "the idle line did not carry the first telegram at once";
         Run(100);
         EXPECT_EQ(Writes(), 1u) << "the next telegram left before the answer";
+        clock.AdvanceUs(123); // the answer comes between two millisecond readings
         ASSERT_TRUE(engine.AcknowledgeRequest(first));
-        Run(c.guardMs - 1);
+        clock.AdvanceUs(c.guardUs - 1);
+        engine.ServiceLine();
         EXPECT_EQ(Writes(), 1u) << "the line had no time to turn round";
-        Run(1);
-        EXPECT_EQ(Writes(), 2u);
+        clock.AdvanceUs(1);
+        engine.ServiceLine();
+        EXPECT_EQ(Writes(), 2u) << "the guard had passed";
         engine.SetReplyPaced(false);
     }
 
@@ -286,7 +290,8 @@ TEST_F(PacingTest, DtrStandsFromBeforeTheFirstByteUntilAfterTheLastHasLeftTheWir
 }
 
 // Reply-paced with line control: DTR rises and settles within the turnaround, so the next telegram still
-// leaves as the 5 ms guard of 9600 bit/s ends, with DTR standing more than 2 ms before it.
+// leaves on the first millisecond past the 3.1 ms guard of 9600 bit/s, with DTR standing more than 2 ms
+// before it.
 TEST_F(PacingTest, ReplyPacedKeyingSettlesWithinTheTurnaround) {
     WireTimedPort* port = nullptr;
     UseWireTimedPort(engine, clock, port);
@@ -307,7 +312,7 @@ TEST_F(PacingTest, ReplyPacedKeyingSettlesWithinTheTurnaround) {
     const WireTimedPort::Event& write = port->events[4];
     ASSERT_TRUE(raise.dtr && raise.on);
     ASSERT_FALSE(write.dtr);
-    EXPECT_EQ(MsElapsed(answeredAt, write.at), line_timing::TurnaroundGuardMs(9600));
+    EXPECT_EQ(MsElapsed(answeredAt, write.at), 4u);
     EXPECT_GT(MsElapsed(raise.at, write.at), 2u);
 
     engine.SetReplyPaced(false);

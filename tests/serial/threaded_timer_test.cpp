@@ -55,6 +55,7 @@ public:
         }
         return now;
     }
+    UsTime NowUs() const override { return clock_.NowUs(); }
 
     int WorkerReadsAt(MsTime time) const {
         const std::lock_guard lock(mutex_);
