@@ -306,64 +306,6 @@ void TCliSession::OnBypassSet() {
     }
 }
 
-void TCliSession::OnLinkLost(TSessionEvents::LinkLoss loss) {
-    if (loss == TSessionEvents::LinkLoss::LoginRefusedForGood) {
-        End(exit_code::kDeviceRefused, QStringLiteral("the device refused the password; the modem hung up"));
-        return;
-    }
-    if (MayRedial()) {
-        ScheduleRedial();
-        return;
-    }
-    End(exit_code::kPort, LinkLostText());
-}
-
-// The modem settings are not dialled again: the dialog's values were meant for the call they were read in.
-bool TCliSession::MayRedial() const {
-    return !Ended() && redialsMade_ < options_.redials && options_.command != CliCommand::ModemSettings &&
-           (phase_ == Phase::LoggingIn || phase_ == Phase::Running || phase_ == Phase::Dialling);
-}
-
-void TCliSession::ScheduleRedial() {
-    phase_ = Phase::Dialling;
-    ++redialsMade_;
-    session_->SetRedials(redialsMade_);
-    reporter_.Redial(port_, redialsMade_, options_.redials, session_->Update().ConfirmedSubPages(),
-                     session_->Update().TotalSubPages());
-    QTimer::singleShot(options_.redialPause, this, &TCliSession::Redial);
-}
-
-// The same number (stored at the first dial), and the same password at the login that follows CONNECT.
-void TCliSession::Redial() {
-    if (Ended()) {
-        return;
-    }
-    session_->Modem().Btn_VytocModemClick();
-    if (Ended()) {
-        return;
-    }
-    if (session_->Modem().ModemConnected()) {
-        phase_ = Phase::LoggingIn;
-    } else if (MayRedial()) {
-        ScheduleRedial();
-    } else {
-        End(exit_code::kPort, LinkLostText());
-    }
-}
-
-QString TCliSession::LinkLostText() const {
-    QString text = QStringLiteral("the modem link was lost");
-    if (redialsMade_ > 0) {
-        text += QStringLiteral("; %1 redials did not bring it back").arg(redialsMade_);
-    }
-    if (session_->WriteRunning()) {
-        text += QStringLiteral("; the write came to sub-page %1 of %2")
-                    .arg(session_->Update().ConfirmedSubPages())
-                    .arg(session_->Update().TotalSubPages());
-    }
-    return text;
-}
-
 // The stall check cannot see a sub-page that never reads back right: the request awaited alternates between
 // the write and the read-back, so the run looks busy for ever.
 void TCliSession::OnReadBackMismatch(const TFirmwareUpdate::ReadBackMismatch& mismatch) {
@@ -374,65 +316,6 @@ void TCliSession::OnReadBackMismatch(const TFirmwareUpdate::ReadBackMismatch& mi
                 .arg(mismatch.Position())
                 .arg(mismatch.consecutive));
     }
-}
-
-const AwaitedReply& TCliSession::CurrentlyAwaited() const {
-    const AwaitedReply* const awaited[] = {&session_->Update().Awaited(), &session_->Access().Awaited(),
-                                           &session_->Settings().Awaited()};
-    if (const auto inFlight = session_->Engine().TelegramInFlight()) {
-        for (const AwaitedReply* a : awaited) {
-            if (a->Awaits() && a->Request() == *inFlight) {
-                return *a;
-            }
-        }
-    }
-    for (const AwaitedReply* a : awaited) {
-        if (a->Awaits()) {
-            return *a;
-        }
-    }
-    return session_->Update().Awaited();
-}
-
-QString TCliSession::ProgressSignature() const {
-    const TelegramBytes& awaited = CurrentlyAwaited().Request();
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(awaited.data()),
-                                          static_cast<qsizetype>(awaited.size()))
-                                   .toHex()) +
-           QString::number(window_->GaugeProgress()) + window_->StatusText();
-}
-
-QString TCliSession::AwaitedDescription() const {
-    const AwaitedReply& awaited = CurrentlyAwaited();
-    if (!awaited.Awaits()) {
-        return QStringLiteral("nothing was sent");
-    }
-    return QStringLiteral("no answer from address %1 to %2")
-        .arg(awaited.Device())
-        .arg(TWireTrace::Describe(awaited.Request(), true));
-}
-
-void TCliSession::CheckStall() {
-    if (Ended() || phase_ == Phase::Dialling) {
-        sinceProgress_.restart();
-        return;
-    }
-    const QString signature = ProgressSignature();
-    if (signature != lastSignature_) {
-        lastSignature_ = signature;
-        sinceProgress_.restart();
-        return;
-    }
-    const bool maybeAbsent = options_.everyExpander && window_->InfoLabelText(InfoLabel::Software).isEmpty();
-    // A few repetitions of the request, not a whole stall time-out per empty position.
-    const qint64 limitMs = maybeAbsent ? static_cast<qint64>(options_.absentExpanderWait.count())
-                                       : static_cast<qint64>(options_.stallTimeoutS) * 1000;
-    if (sinceProgress_.elapsed() < limitMs) {
-        return;
-    }
-    const bool verifying = session_->Update().Awaited().What() == AwaitedReply::Kind::ReadBack;
-    End(verifying ? exit_code::kVerificationIncomplete : exit_code::kNoAnswer,
-        QStringLiteral("no progress for %1 s: %2").arg(options_.stallTimeoutS).arg(AwaitedDescription()));
 }
 
 // The operator's cancel, as "Zrušit zápis": the run is ended here, not abandoned, so no journal is kept.
