@@ -326,6 +326,12 @@ void TCliSession::Cancel() {
     End(exit_code::kCancelled, update_texts::kLogCancelled);
 }
 
+// Not the operator's cancel: the run is abandoned, so its journal stays for the next run to go on from.
+void TCliSession::Terminate() {
+    End(exit_code::kCancelled,
+        QStringLiteral("the program was ended (SIGTERM); a write may go on from its journal"));
+}
+
 QJsonObject TCliSession::Identification() const {
     QJsonObject labels;
     const std::pair<InfoLabel, const char*> names[] = {{InfoLabel::Software, "software"},

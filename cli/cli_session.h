@@ -30,6 +30,8 @@ public:
     void Start();
     // Ctrl-C: a write run is cancelled as "Zrušit zápis" does; anything else simply ends.
     void Cancel();
+    // SIGTERM: the program is being ended; a write run is cut, not cancelled, so it may go on later.
+    void Terminate();
 
     bool Ended() const { return exitCode_.has_value(); }
     int ExitCode() const { return exitCode_.value_or(exit_code::kDone); }

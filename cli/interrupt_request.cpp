@@ -5,10 +5,15 @@
 
 namespace {
 
-std::atomic<bool> requested{false};
+std::atomic<int> requested{static_cast<int>(InterruptRequest::None)};
 
-void OnInterrupt(int) {
-    requested = true;
+void OnInterrupt(int signal) {
+    const InterruptRequest request =
+        signal == SIGTERM ? InterruptRequest::Terminate : InterruptRequest::Cancel;
+    int seen = requested.load();
+    while (seen < static_cast<int>(request) &&
+           !requested.compare_exchange_weak(seen, static_cast<int>(request))) {
+    }
 }
 
 } // namespace
@@ -19,9 +24,9 @@ void WatchInterruptSignals() {
 }
 
 bool InterruptRequested() {
-    return requested;
+    return requested.load() != static_cast<int>(InterruptRequest::None);
 }
 
-bool TakeInterruptRequest() {
-    return requested.exchange(false);
+InterruptRequest TakeInterruptRequest() {
+    return static_cast<InterruptRequest>(requested.exchange(static_cast<int>(InterruptRequest::None)));
 }

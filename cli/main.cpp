@@ -72,10 +72,19 @@ int main(int argc, char** argv) {
     WatchInterruptSignals();
     QTimer interruptWatch;
     QObject::connect(&interruptWatch, &QTimer::timeout, &app, [&] {
-        if (TakeInterruptRequest()) {
+        switch (TakeInterruptRequest()) {
+        case InterruptRequest::Cancel:
             for (const auto& session : sessions) {
                 session->Cancel();
             }
+            break;
+        case InterruptRequest::Terminate:
+            for (const auto& session : sessions) {
+                session->Terminate();
+            }
+            break;
+        case InterruptRequest::None:
+            break;
         }
     });
     interruptWatch.start(100);

@@ -444,6 +444,35 @@ TEST_F(CliRig, AWriteCutByTheProgramsEndGoesOnFromItsJournal) {
     EXPECT_FALSE(resumedRun(image).contains(QStringLiteral("resumed_from")));
 }
 
+// Ctrl-C is the operator's cancel: the run's journal goes. SIGTERM ends the program, not the run's purpose:
+// the journal stays for the next run to go on from. Both end as cancelled.
+TEST_F(CliRig, TheOperatorsCancelDropsTheJournalAndTheProgramsEndKeepsIt) {
+    const QString image = Image(20);
+    const QString journal = WriteJournalPath(dir.path(), QStringLiteral("COM1"), 0);
+    const struct {
+        const char* name;
+        void (TCliSession::*end)();
+        bool journalKept;
+    } cases[] = {{"Ctrl-C", &TCliSession::Cancel, false}, {"SIGTERM", &TCliSession::Terminate, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCliSession cli(Options({"write", image, "--port", "COM1", "--mode", "reply"}), "COM1", Simulator(),
+                        reporter, dir.path());
+        cli.Start();
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const auto j = LoadWriteJournal(journal);
+                return j && j->confirmedSubPages >= 5;
+            },
+            std::chrono::seconds(30)));
+        (cli.*c.end)();
+        ASSERT_TRUE(WaitUntil([&] { return cli.Ended(); }, std::chrono::seconds(10)));
+        EXPECT_EQ(cli.ExitCode(), exit_code::kCancelled);
+        EXPECT_EQ(QFile::exists(journal), c.journalKept);
+        QFile::remove(journal);
+    }
+}
+
 // Three expanders through one call: one dial, one login, each written exact, one record each, and a summary
 // naming them all. Asked for every expander, the empty positions are skipped, each after a short wait.
 TEST_F(CliRig, SeveralExpandersThroughOneCall) {
