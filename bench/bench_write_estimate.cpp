@@ -12,16 +12,17 @@
 // Usage: bench_write_estimate [pages] [--links=direct,2400,9600] [--sending=prompt,tick,reply]
 //        [--lengths=26,52,130]   (2 pages and everything by default: several minutes in all)
 #include "access/access_texts.h"
+#include "bench/bench_matrix.h"
 #include "serial/threaded_timer.h"
 #include "session/session.h"
 #include "session/ticks.h"
 #include "simulator/simulated_device_family.h"
 #include "simulator/simulator_port_backend.h"
+#include "tests/support/image_file.h"
 #include "tests/support/recording_main_window.h"
 #include "tests/support/recording_modem_settings_prompt.h"
 #include "tests/support/recording_password_prompt.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -174,18 +175,6 @@ Figures RunOnce(const QString& image, const Link& link, const Sending& sending, 
     return {first.ms / 1000.0, half->ms / 1000.0, (endAt - half->at) / 1000.0, (endAt - clickAt) / 1000.0};
 }
 
-QString WriteImage(const QTemporaryDir& dir, int pages) {
-    const QString path = dir.filePath(QStringLiteral("image.enc"));
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    QByteArray bytes(pages * 256, 0);
-    for (int i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<char>(i * 7);
-    }
-    file.write(bytes);
-    return path;
-}
-
 double ErrorOf(double shown, double measured) {
     return measured > 0 ? (shown - measured) / measured : 0;
 }
@@ -194,25 +183,14 @@ double ErrorOf(double shown, double measured) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("pages"), QStringLiteral("Image pages (default 2)."));
-    const QCommandLineOption links(QStringLiteral("links"), QStringLiteral("direct, 2400, 9600"),
-                                   QStringLiteral("list"), QStringLiteral("direct,2400,9600"));
-    const QCommandLineOption sending(QStringLiteral("sending"), QStringLiteral("prompt, tick, reply"),
-                                     QStringLiteral("list"), QStringLiteral("prompt,tick,reply"));
-    const QCommandLineOption lengths(QStringLiteral("lengths"), QStringLiteral("26, 52, 130"),
-                                     QStringLiteral("list"), QStringLiteral("26,52,130"));
-    parser.addOptions({links, sending, lengths});
-    parser.addHelpOption();
-    parser.process(app);
-    const QStringList positional = parser.positionalArguments();
-    const int pages = positional.isEmpty() ? 2 : std::max(1, positional.front().toInt());
-    const QStringList linkKeys = parser.value(links).split(u',');
-    const QStringList sendingKeys = parser.value(sending).split(u',');
-    const QStringList lengthKeys = parser.value(lengths).split(u',');
+    const BenchMatrix matrix = ParseBenchMatrix(app, 2, QStringLiteral("prompt,tick,reply"));
+    const int pages = matrix.pages;
+    const QStringList& linkKeys = matrix.links;
+    const QStringList& sendingKeys = matrix.sendings;
+    const QStringList& lengthKeys = matrix.lengths;
 
     const QTemporaryDir dir;
-    const QString image = WriteImage(dir, pages);
+    const QString image = WriteImageFile(dir.filePath(QStringLiteral("image.enc")), pages);
     std::printf("write run estimate, %d image pages, prompts every %u ms; goals: start within %.0f %%, "
                 "time left at half-way within %.0f %%\n",
                 pages, kPromptPeriodMs, kStartGoal * 100, kHalfGoal * 100);

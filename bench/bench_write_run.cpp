@@ -15,6 +15,7 @@
 // (4 pages and everything by default: a few minutes in all).
 #include "access/access_texts.h"
 #include "access/device_access.h"
+#include "bench/bench_matrix.h"
 #include "modem/modem_link.h"
 #include "protocol/line_timing.h"
 #include "protocol/receive_dispatch.h"
@@ -27,7 +28,6 @@
 #include "tests/support/recording_password_prompt.h"
 #include "update/firmware_update.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -201,22 +201,11 @@ Figures RunOnce(const QString& image, const Link& link, bool replyPaced, int pac
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("pages"), QStringLiteral("Image pages (default 4)."));
-    const QCommandLineOption links(QStringLiteral("links"), QStringLiteral("direct, 2400, 9600"),
-                                   QStringLiteral("list"), QStringLiteral("direct,2400,9600"));
-    const QCommandLineOption sending(QStringLiteral("sending"), QStringLiteral("tick, reply"),
-                                     QStringLiteral("list"), QStringLiteral("tick,reply"));
-    const QCommandLineOption lengths(QStringLiteral("lengths"), QStringLiteral("26, 52, 130"),
-                                     QStringLiteral("list"), QStringLiteral("26,52,130"));
-    parser.addOptions({links, sending, lengths});
-    parser.addHelpOption();
-    parser.process(app);
-    const QStringList positional = parser.positionalArguments();
-    const int pages = positional.isEmpty() ? 4 : std::max(1, positional.front().toInt());
-    const QStringList linkKeys = parser.value(links).split(u',');
-    const QStringList modes = parser.value(sending).split(u',');
-    const QStringList lengthKeys = parser.value(lengths).split(u',');
+    const BenchMatrix matrix = ParseBenchMatrix(app, 4, QStringLiteral("tick,reply"));
+    const int pages = matrix.pages;
+    const QStringList& linkKeys = matrix.links;
+    const QStringList& modes = matrix.sendings;
+    const QStringList& lengthKeys = matrix.lengths;
 
     const QTemporaryDir dir;
     const QString image = WriteImageFile(dir.filePath(QStringLiteral("image.enc")), pages);
