@@ -40,7 +40,7 @@ TEST(LineTimingLearner, LearnsThePromptPeriodFromThePromptsSeen) {
 TEST(LineTimingLearner, LearnsTheLatencyBeyondTheWireFromTheExchanges) {
     TLineTimingLearner learner;
     const std::uint32_t wire = WireOf(kRead, kReadReply, kRate);
-    MsTime now = 1000;
+    MsTime now = 0x80000000u + 1000; // a clock started past 2^31: nothing awaited reads as never
     for (const std::uint32_t latency : {30u, 32u, 31u}) {
         learner.Transmitted(now, kRead);
         learner.Received(now + 10, MemoryPrompt(kController), kRate);
