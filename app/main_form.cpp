@@ -111,7 +111,6 @@ void TMainForm::FormCreate() {
     Tmr_Modem->OnTimer = [this](TThreadedTimer*) { Tmr_ModemTimer(); };
     Tmr_Modem->SetThreadPriority(tpNormal);
     Tmr_Modem->SetInterval(static_cast<std::uint16_t>(kModemTick.count()));
-    Tmr_Modem->SetEnabled(true);
 
     packetLength_ = settings.packetLength;
     subPagesPerPage_ = TPageLayout::kPageOnWire / packetLength_;
@@ -248,8 +247,13 @@ void TMainForm::DelegateToModem(void (TModemLink::*handler)()) {
     RunHandler([this, handler] { (session_->Modem().*handler)(); });
 }
 
+// The modem tick has nothing to watch on a direct link, so it runs only while the box is checked: at rest
+// the program wakes for nothing.
 void TMainForm::Chk_SpojeniPresModemClick() {
     DelegateToModem(&TModemLink::Chk_SpojeniPresModemClick);
+    if (Tmr_Modem && !terminating_) {
+        Tmr_Modem->SetEnabled(ui_.Chk_SpojeniPresModem->isChecked());
+    }
 }
 void TMainForm::Btn_VytocModemClick() {
     DelegateToModem(&TModemLink::Btn_VytocModemClick);
@@ -415,6 +419,10 @@ void TMainForm::showEvent(QShowEvent* event) {
         centred_ = true;
         move(screen()->availableGeometry().center() - rect().center());
     }
+}
+
+bool TMainForm::ModemTimerEnabled() const {
+    return Tmr_Modem && Tmr_Modem->Enabled();
 }
 
 bool TMainForm::SendTimerEnabled() const {

@@ -80,6 +80,8 @@ public:
 
     // Tmr_SendTLG is ticking.
     bool SendTimerEnabled() const;
+    // Tmr_Modem is ticking.
+    bool ModemTimerEnabled() const;
 
     // --- Event handlers ---
     void Cmb_ComPortChange();

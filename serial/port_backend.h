@@ -63,6 +63,10 @@ public:
     // bytes may be waiting, so they are read as they arrive rather than at the next poll. A backend that
     // cannot tell never calls it; the component's polling still finds its bytes.
     virtual void SetArrivalHandler(std::function<void()> handler) { static_cast<void>(handler); }
+    // True when the arrival handler is called for every arrival and also when the port is lost, so that a
+    // poll only has to catch what slips past: the component then polls at a walk and the program costs next
+    // to nothing while the line is quiet.
+    virtual bool ReportsArrivals() const { return false; }
 };
 
 // Makes the backend for a port name (the component's PortName). Called on every Connect.

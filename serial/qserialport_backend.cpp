@@ -82,7 +82,7 @@ QSerialPortBackend::QSerialPortBackend(const QString& systemPath) {
 
 // A port whose device is gone reports a resource error on every read and write, and its notifiers fire
 // without end while it stays open: it is closed at once (after the signal's emitter has returned), and the
-// component learns of it at its next poll.
+// component is told to poll, which finds it lost.
 void QSerialPortBackend::OnError(QSerialPort::SerialPortError error) {
     if (error != QSerialPort::ResourceError || lost_ || !port_.isOpen()) {
         return;
@@ -90,6 +90,9 @@ void QSerialPortBackend::OnError(QSerialPort::SerialPortError error) {
     lost_ = true;
     QMetaObject::invokeMethod(
         &port_, [this] { Close(); }, Qt::QueuedConnection);
+    if (arrival_) {
+        arrival_();
+    }
 }
 
 bool QSerialPortBackend::Open() {
@@ -239,8 +242,9 @@ TLineStatus QSerialPortBackend::ModemLines() {
 
 void QSerialPortBackend::SetArrivalHandler(std::function<void()> handler) {
     QObject::disconnect(&port_, &QSerialPort::readyRead, nullptr, nullptr);
-    if (handler) {
-        QObject::connect(&port_, &QSerialPort::readyRead, &port_, std::move(handler));
+    arrival_ = std::move(handler);
+    if (arrival_) {
+        QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] { arrival_(); });
     }
 }
 

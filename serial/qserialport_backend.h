@@ -5,8 +5,8 @@
 #include <QSerialPort>
 
 // A real serial port (or pseudo-terminal) through QSerialPort, used synchronously: the component polls it
-// and writes with its own time-out. The event loop's ready-read signal only tells the component to poll at
-// once; nothing depends on it arriving.
+// and writes with its own time-out. The event loop's ready-read signal, and the resource error of a port
+// that went away, tell the component to poll at once; its slow watch poll still finds what they miss.
 class QSerialPortBackend final : public PortBackend {
 public:
     explicit QSerialPortBackend(const QString& systemPath);
@@ -29,6 +29,7 @@ public:
     TLineStatus ModemLines() override;
     std::intptr_t Handle() const override;
     void SetArrivalHandler(std::function<void()> handler) override;
+    bool ReportsArrivals() const override { return true; }
     bool Lost() const override { return lost_; }
 
 private:
@@ -40,4 +41,5 @@ private:
     PortOpenError openError_ = PortOpenError::None;
     QString openErrorText_;
     bool lost_ = false;
+    std::function<void()> arrival_;
 };

@@ -4,12 +4,16 @@
 #include "serial/qserialport_backend.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
 constexpr std::uint32_t kMinBufSize = 128;
 constexpr std::uint32_t kMaxBufSize = 8192;
 constexpr std::uint16_t kMinPollingDelay = 5;
+// The poll of a port whose backend reports every arrival and its own loss: it only catches what such a
+// report missed, so it need not wake the program more than once a second.
+constexpr std::chrono::milliseconds kWatchPeriod{1000};
 
 std::uint32_t ClampBufSize(std::uint32_t size) {
     return std::clamp(size, kMinBufSize, kMaxBufSize);
@@ -110,11 +114,14 @@ void TSerialPortDriver::SetOutBufSize(std::uint32_t size) {
 }
 
 void TSerialPortDriver::SetPacketSize(std::int16_t size) {
+    const bool wasStream = packetSize_ <= 0;
+    packetSize_ = size <= 0 ? -1 : size;
+    if (Connected() && wasStream != (packetSize_ <= 0)) {
+        StartPolling();
+    }
     if (size <= 0) {
-        packetSize_ = -1;
         return;
     }
-    packetSize_ = size;
     // Raised directly rather than through SetInBufSize: its clamp would re-apply the packet size forever
     // for packets above the largest buffer, and a packet must always fit the read buffer.
     if (static_cast<std::uint32_t>(size) > inBufSize_) {
@@ -199,8 +206,10 @@ void TSerialPortDriver::Disconnect() {
     backend_.reset();
 }
 
+// Packets are cut on a poll whose period the packet time-out is reckoned in, so only the stream mode walks.
 void TSerialPortDriver::StartPolling() {
-    pollTimer_.start(pollingDelay_);
+    const bool watchOnly = backend_->ReportsArrivals() && packetSize_ <= 0;
+    pollTimer_.start(watchOnly ? kWatchPeriod : std::chrono::milliseconds(pollingDelay_));
 }
 
 bool TSerialPortDriver::ApplySettings() {
@@ -327,6 +336,10 @@ void TSerialPortDriver::PollStream(std::int64_t waiting) {
     const std::int64_t got = backend_->Read(readBuffer_.data(), wanted);
     if (got > 0 && OnReceiveData) {
         OnReceiveData(this, readBuffer_.data(), static_cast<std::uint32_t>(got));
+    }
+    // More than the buffer holds came in at once: the rest must not wait for the slow watch.
+    if (got < waiting && got > 0 && Connected()) {
+        ArrivalNoticed();
     }
 }
 

@@ -27,7 +27,8 @@ using TReceivePacketEvent =
 // reads the modem lines, and polls for received bytes in the owner's thread, handing them to OnReceiveData
 // (or, in packet mode, cutting them into packets for OnReceivePacket). It polls on a timer, and also as soon
 // as the backend reports that bytes have arrived: a reply is handed on when it is complete on the line, not
-// up to a polling period later.
+// up to a polling period later. A backend that reports every arrival and its own loss is polled in the
+// stream mode only once a second, as a watch, instead of every PollingDelay.
 //
 // Which port stands behind a name is the backend factory's business: by default a QSerialPort on the path
 // that DefaultSystemPortPath gives; the program installs a factory that honours its configuration and can

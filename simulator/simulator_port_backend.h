@@ -43,6 +43,8 @@ public:
     TLineStatus ModemLines() override;
     std::intptr_t Handle() const override { return -1; }
     void SetArrivalHandler(std::function<void()> handler) override;
+    // Every byte the line hands over is announced when it comes through (see ScheduleWake).
+    bool ReportsArrivals() const override { return true; }
 
 private:
     // Moves whatever has finished crossing the line since the last call.

@@ -127,6 +127,17 @@ TEST_F(MainFormRig, WaitingForPromptsOffStartsTheSendTimerThatSendsWithoutAPromp
     EXPECT_EQ(line->Written().front(), wire::kSyncByte);
 }
 
+// Only a modem link has a carrier to watch; on a direct one the tick would wake the program for nothing.
+TEST_F(MainFormRig, TheModemTickRunsWhileTheModemBoxIsChecked) {
+    WriteIni("[Modem]\r\nPouzit=1\r\n");
+    TMainForm& window = MakeForm();
+    EXPECT_TRUE(window.ModemTimerEnabled()) << "the saved choice applies at start";
+    Click("Chk_SpojeniPresModem");
+    EXPECT_FALSE(window.ModemTimerEnabled());
+    Click("Chk_SpojeniPresModem");
+    EXPECT_TRUE(window.ModemTimerEnabled());
+}
+
 TEST_F(MainFormRig, TheSendingModeFollowsTheOperatorsClick) {
     TMainForm& window = MakeForm();
     ClickSendingMode(1);
