@@ -174,6 +174,11 @@ void TMainForm::CreateSession(const ProgramSettings& settings) {
             Tmr_SendTLG->SetEnabled(on && !terminating_);
         }
     });
+    engine.SetSendTickRest([this](bool resting) {
+        if (Tmr_SendTLG) {
+            Tmr_SendTLG->SetResting(resting);
+        }
+    });
 }
 
 // --- Port, device and sending mode ---

@@ -50,6 +50,7 @@ TKomunikace::TKomunikace(const MillisecondClock& clock)
 TKomunikace::~TKomunikace() {
     // Whoever switches the tick may already be gone.
     sendTickSwitch_ = nullptr;
+    sendTickRest_ = nullptr;
     ClearQueue();
     driver_->Disconnect();
 }

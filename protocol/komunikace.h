@@ -141,6 +141,10 @@ public:
     // Told whenever the send tick should start or stop ticking, and at once when set.
     void SetSendTickSwitch(std::function<void(bool on)> sendTickSwitch);
     bool SendTickWanted() const;
+    // Told whenever a tick would find nothing to send (true) or something again (false), and at once when
+    // set. A send tick that rests meanwhile, keeping its beat, wakes nobody at rest, and the next telegram
+    // still leaves on the tick it would have left on.
+    void SetSendTickRest(std::function<void(bool resting)> sendTickRest);
     // Off: DTR is left alone; a keying in progress still ends with DTR's drop.
     void SetTransmitLineControl(bool on) { lineControl_ = on; }
     bool TransmitLineControl() const { return lineControl_; }
@@ -244,6 +248,8 @@ private:
     SendingMode mode_ = SendingMode::ByPc;
     std::function<void(bool)> sendTickSwitch_;
     std::optional<bool> sendTickTold_;
+    std::function<void(bool)> sendTickRest_;
+    std::optional<bool> sendTickRestTold_;
     bool replyPacedWanted_ = false;
     // The program is ending: reply-paced sending stays off.
     bool stopped_ = false;

@@ -100,13 +100,22 @@ void TKomunikace::SetSendTickSwitch(std::function<void(bool on)> sendTickSwitch)
     TellSendTick();
 }
 
+void TKomunikace::SetSendTickRest(std::function<void(bool resting)> sendTickRest) {
+    sendTickRest_ = std::move(sendTickRest);
+    sendTickRestTold_.reset();
+    TellSendTick();
+}
+
+// A send step with nothing queued does nothing, so an empty queue is exactly when a tick may rest.
 void TKomunikace::TellSendTick() {
-    if (!sendTickSwitch_) {
-        return;
-    }
     const bool wanted = SendTickWanted();
-    if (sendTickTold_ != wanted) {
+    if (sendTickSwitch_ && sendTickTold_ != wanted) {
         sendTickTold_ = wanted;
         sendTickSwitch_(wanted);
+    }
+    const bool resting = queue_.empty();
+    if (sendTickRest_ && sendTickRestTold_ != resting) {
+        sendTickRestTold_ = resting;
+        sendTickRest_(resting);
     }
 }

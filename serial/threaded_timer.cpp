@@ -39,9 +39,32 @@ void TThreadedTimer::SetEnabled(bool enabled) {
         const MsTime now = clock_.Now();
         baseElapsed_ = elapsed_;
         baseTime_ = now;
+        periodStart_ = now;
         dueTime_ = now + interval_;
     }
     enabled_ = enabled;
+    wake_.notify_all();
+}
+
+bool TThreadedTimer::Resting() const {
+    const std::lock_guard lock(mutex_);
+    return resting_;
+}
+
+void TThreadedTimer::SetResting(bool resting) {
+    const std::lock_guard lock(mutex_);
+    if (resting == resting_) {
+        return;
+    }
+    resting_ = resting;
+    if (!resting && enabled_) {
+        // Whole periods since the last release, rounded up, and at least one. Counted as the unsigned
+        // difference, so a rest across the clock's wrap, or longer than half its range, still lands within
+        // one period from now.
+        const std::uint64_t since = MsElapsed(periodStart_, clock_.Now());
+        const std::uint64_t periods = std::max<std::uint64_t>(1, (since + interval_ - 1) / interval_);
+        dueTime_ = periodStart_ + static_cast<MsTime>(periods * interval_);
+    }
     wake_.notify_all();
 }
 
@@ -119,7 +142,7 @@ void TThreadedTimer::DoTimer() {
 void TThreadedTimer::RunWorker() {
     std::unique_lock lock(mutex_);
     while (!quit_) {
-        if (!enabled_) {
+        if (!enabled_ || resting_) {
             wake_.wait(lock);
             continue;
         }
@@ -138,6 +161,7 @@ void TThreadedTimer::RunWorker() {
 void TThreadedTimer::HandOverTick(MsTime now) {
     // The next period starts at this release, so a handler that overruns delays the ticks after it.
     dueTime_ = now + interval_;
+    periodStart_ = now;
     elapsed_ = ElapsedAt(now);
     // Counting on from each tick keeps every span short, however long the timer runs.
     baseElapsed_ = elapsed_;

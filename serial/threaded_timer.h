@@ -47,6 +47,13 @@ public:
     // Ignored while Interval is 0.
     void SetEnabled(bool enabled);
 
+    // A resting timer keeps its beat but hands over no tick, so it wakes nobody, its own worker included.
+    // Once it stops resting, the next tick comes on the first beat not yet past, counted on from the last
+    // tick released (or the enabling), however long the rest. ElapsedTime is brought up to date at the
+    // next tick delivered.
+    bool Resting() const;
+    void SetResting(bool resting);
+
     std::uint16_t Interval() const;
     // 0 disables the timer. A tick already scheduled keeps its due time; the new period follows it.
     void SetInterval(std::uint16_t intervalMs);
@@ -99,6 +106,9 @@ private:
     std::int32_t baseElapsed_ = 0; // ElapsedTime at baseTime_
     MsTime baseTime_ = 0;
     MsTime dueTime_ = 0;
+    // When the period running now began: the last tick's release, or the enabling. The beat counts from it.
+    MsTime periodStart_ = 0;
+    bool resting_ = false;
     bool tickOutstanding_ = false;
     bool quit_ = false;
 

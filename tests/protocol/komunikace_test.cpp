@@ -224,6 +224,29 @@ TEST_F(EngineTest, TheSendTickFollowsTheSendingModeAndTheUnitsTelegrams) {
     EXPECT_EQ(engine.Queue().front(), read);
 }
 
+// A tick with nothing queued does nothing, so the tick may rest exactly while the queue is empty; a reply
+// that empties it and the handler's next request within one call tell it twice, and a resting timer keeps
+// its beat through that.
+TEST_F(EngineTest, TheSendTickRestsWhileNothingIsQueued) {
+    Open();
+    engine.SetTransmitLineControl(false);
+    std::vector<bool> told;
+    engine.SetSendTickRest([&](bool resting) { told.push_back(resting); });
+    EXPECT_EQ(told, std::vector<bool>{true}) << "told at once: nothing queued";
+    const TelegramBytes first = engine.QueueMemoryTelegram(Requester::FirmwareUpdate, 0xF0, 0x20, false,
+                                                           wire::kGroupMemory, 0x400000, 72);
+    const TelegramBytes second = engine.QueueMemoryTelegram(Requester::FirmwareUpdate, 0xF0, 0x20, false,
+                                                            wire::kGroupMemory, 0x400048, 72);
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    engine.AcknowledgeRequest(first);
+    EXPECT_EQ(told, (std::vector<bool>{true, false})) << "one still queued";
+    engine.AcknowledgeRequest(second);
+    engine.QueueMemoryTelegram(Requester::FirmwareUpdate, 0xF0, 0x20, false, wire::kGroupMemory, 0x400090,
+                               72);
+    engine.ClearQueue();
+    EXPECT_EQ(told, (std::vector<bool>{true, false, true, false, true}));
+}
+
 TEST_F(EngineTest, TheClosedWindowPassesOnlyParameterAddressZero) {
     Open();
     engine.SetTransmitLineControl(false);

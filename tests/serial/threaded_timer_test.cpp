@@ -376,6 +376,39 @@ TEST_F(ThreadedTimerTest, OnAManualClockTicksWhenTheTestAdvancesPastTheIntervalA
     EXPECT_EQ(timer.ElapsedTime(), kShortIntervalMs);
 }
 
+// A rest wakes nobody, and the tick after it comes on the beat the timer kept: the next multiple of the
+// period since the enabling, also after a rest longer than half the clock's range.
+TEST_F(ThreadedTimerTest, AfterARestTheNextTickComesOnTheKeptBeat) {
+    struct Case {
+        std::uint32_t restMs;
+        std::uint32_t toNextBeatMs;
+    };
+    for (const Case c : {Case{3 * kShortIntervalMs / 2, kShortIntervalMs / 2}, Case{0x9000000Au, 6}}) {
+        SCOPED_TRACE(c.restMs);
+        constexpr MsTime kStart = 0x80000000u;
+        ManualClock manual(kStart);
+        const WorkerWatchedClock clock(manual);
+        TThreadedTimer timer(nullptr, clock);
+        int ticks = 0;
+        timer.OnTimer = [&](TThreadedTimer*) { ++ticks; };
+        timer.SetInterval(kShortIntervalMs);
+        timer.SetEnabled(true);
+        timer.SetResting(true);
+        manual.Advance(c.restMs);
+        PumpFor(kQuietSpan);
+        EXPECT_EQ(ticks, 0) << "a resting timer ticked";
+
+        timer.SetResting(false);
+        manual.Advance(c.toNextBeatMs - 1);
+        const MsTime beforeBeat = kStart + c.restMs + c.toNextBeatMs - 1;
+        ASSERT_TRUE(WaitUntil([&] { return clock.WorkerReadsAt(beforeBeat) >= 2; }));
+        EXPECT_EQ(ticks, 0) << "ticked before the beat";
+        manual.Advance(1);
+        EXPECT_TRUE(WaitUntil([&] { return ticks == 1; }));
+        timer.SetEnabled(false);
+    }
+}
+
 // The stop rule alone, judged after a tick's handlers: every boundary of the tick limit, counting up and
 // down, with the elapsed time at, above and below zero.
 TEST(TimerStopRule, StopsAtTheLimitCountingUpAndAtTheLimitOrZeroCountingDown) {
