@@ -3,11 +3,12 @@
 // so each prompt that finds the line quiet (more than 200 ms since the last transmission, and the answer
 // window of the request in flight passed) draws its repetition. Per prompt: from its last byte written at the
 // far end to the first byte of the answer readable there. Prints the median and the 99th percentile beside
-// the goals (2 ms, 10 ms). On the direct line DTR keys the transmitter and rises more than 2 ms before the
-// first byte, so the keying alone takes 2-3 ms of each answer; the bench says so beside the figures.
+// the goals (2 ms, 10 ms), twice: with DTR keyed around each telegram, as on the direct line, where DTR must
+// stand more than 2 ms before the first byte, so that lead alone is above the median's goal; and without the
+// keying, as on a modem link, which shows what the program itself takes to answer.
 //
-// Usage: bench_prompt_answer [prompts]   (100 by default, about a minute; without a display it runs
-// offscreen)
+// Usage: bench_prompt_answer [prompts]   (100 by default per line, about two minutes; without a display it
+// runs offscreen)
 #include "app/main_form.h"
 #include "simulator/device_telegrams.h"
 #include "tests/app/recording_dialogs.h"
@@ -80,19 +81,16 @@ double Percentile(std::vector<double> values, double share) {
     return values[std::min(at, values.size() - 1)];
 }
 
-} // namespace
+struct Figures {
+    std::vector<double> latencies;
+    int prompts = 0;
+};
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    const int prompts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
-
+Figures Measure(bool keyed, int prompts) {
     PtyPair pty;
     if (!pty.ok()) {
         std::fprintf(stderr, "no pseudo-terminal\n");
-        return 1;
+        std::exit(1);
     }
     QTemporaryDir folder;
     QFile ini(folder.filePath(QStringLiteral("KDT350Update.ini")));
@@ -104,24 +102,39 @@ int main(int argc, char** argv) {
     NoDialogs dialogs;
     TMainForm window(FileLocations::InOneFolder(folder.path()), dialogs);
     window.show();
+    window.Engine()->SetTransmitLineControl(keyed);
     window.findChild<QAbstractButton*>(QStringLiteral("Btn_NactiInfo"))->click();
 
     std::atomic<bool> stop = false;
-    std::vector<double> latencies;
+    Figures figures{{}, prompts};
     std::thread controller([&] {
-        latencies = PlayController(pty.MasterFd(), prompts, stop);
+        figures.latencies = PlayController(pty.MasterFd(), prompts, stop);
         QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection);
     });
     QApplication::exec();
     stop = true;
     controller.join();
+    return figures;
+}
 
-    std::printf("prompt to answer, \"Dle výzvy\", the window open, %zu of %d prompts answered\n",
-                latencies.size(), prompts);
-    std::printf("  median %7.3f ms   (goal <= %.0f ms)\n", Percentile(latencies, 0.5), kMedianGoalMs);
-    std::printf("  p99    %7.3f ms   (goal <= %.0f ms)\n", Percentile(latencies, 0.99), kP99GoalMs);
-    std::printf("  max    %7.3f ms\n", Percentile(latencies, 1.0));
-    std::printf(
-        "  of which DTR's lead before the first byte: more than 2 ms, counted in whole clock readings\n");
+void Print(const char* line, const Figures& figures) {
+    std::printf("%s, %zu of %d prompts answered\n", line, figures.latencies.size(), figures.prompts);
+    std::printf("  median %7.3f ms   (goal <= %.0f ms)\n", Percentile(figures.latencies, 0.5), kMedianGoalMs);
+    std::printf("  p99    %7.3f ms   (goal <= %.0f ms)\n", Percentile(figures.latencies, 0.99), kP99GoalMs);
+    std::printf("  max    %7.3f ms\n", Percentile(figures.latencies, 1.0));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    const int prompts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+
+    std::printf("prompt to answer, \"Dle výzvy\", the window open\n");
+    Print("DTR keyed (direct line; DTR leads the first byte by more than 2 ms)", Measure(true, prompts));
+    Print("DTR not keyed (as on a modem link)", Measure(false, prompts));
     return 0;
 }

@@ -228,6 +228,8 @@ private:
     void ReplyPacingChanged(bool wasReplyPaced);
     void TellSendTick();
     void EndKeying();
+    // Microseconds until DTR has stood for longer than it needs since keyingSinceUs_; 0 once it has.
+    std::uint32_t DtrSettlingLeftUs(UsTime nowUs) const;
     void ScheduleLineWork();
 
     const MillisecondClock& clock_;
@@ -257,6 +259,6 @@ private:
     // A reply-paced transmission falls due then, on the microsecond reading: the guard is a few byte times.
     std::optional<UsTime> replyPacedSendAt_;
     Keying keying_ = Keying::Off;
-    MsTime keyingSince_ = 0;
+    UsTime keyingSinceUs_ = 0;
     QTimer lineTimer_;
 };

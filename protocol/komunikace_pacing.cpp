@@ -15,14 +15,13 @@ constexpr std::size_t kWindowLowByte = 6;
 constexpr std::size_t kWindowHighByte = 7;
 
 // DTR stands more than this long before the first byte and after the last: a line driver keyed by it needs
-// that long to settle.
+// that long to settle. Timed on the microsecond clock, so the first byte follows as soon as it may.
 constexpr std::chrono::milliseconds kDtrSettle{2};
-// In readings of the millisecond clock, where the keying compares it.
-constexpr auto kDtrSettleMs = static_cast<std::uint32_t>(kDtrSettle.count());
-// Ahead of a reply-paced transmission DTR rises once it falls due within this long, so that it has stood
-// for more than kDtrSettleMs readings of the millisecond clock by then, which a span of kDtrSettleMs + 1
-// whole milliseconds ensures; the line timer, rounding up, may come up to a millisecond later than asked.
-constexpr std::uint32_t kDtrLeadUs = (kDtrSettleMs + 2) * 1000;
+constexpr auto kDtrSettleUs = static_cast<std::uint32_t>(std::chrono::microseconds(kDtrSettle).count());
+// Ahead of a reply-paced transmission DTR rises once it falls due within this long, so that it has settled
+// by then with a millisecond to spare: the line timer, asked in whole milliseconds rounded up, may come up
+// to a millisecond later than asked.
+constexpr std::uint32_t kDtrLeadUs = kDtrSettleUs + 2000;
 
 std::uint32_t WholeMsFor(std::uint32_t us) {
     return (us + 999) / 1000;
@@ -46,7 +45,7 @@ void TKomunikace::SendStep() {
     case Keying::Off:
         driver_->SwitchDTR(true);
         keying_ = Keying::Leading;
-        keyingSince_ = clock_.Now();
+        keyingSinceUs_ = clock_.NowUs();
         ScheduleLineWork();
         break;
     case Keying::Leading:
@@ -157,10 +156,13 @@ void TKomunikace::EndKeying() {
     keying_ = Keying::Off;
 }
 
+std::uint32_t TKomunikace::DtrSettlingLeftUs(UsTime nowUs) const {
+    return kDtrSettleUs + 1 - std::min(UsElapsed(keyingSinceUs_, nowUs), kDtrSettleUs + 1);
+}
+
 void TKomunikace::ServiceLine() {
-    const MsTime now = clock_.Now();
+    const UsTime nowUs = clock_.NowUs();
     if (replyPacedSendAt_) {
-        const UsTime nowUs = clock_.NowUs();
         if (UsReached(nowUs, *replyPacedSendAt_)) {
             replyPacedSendAt_.reset();
             SendStep();
@@ -169,10 +171,10 @@ void TKomunikace::ServiceLine() {
             // DTR settles during the turnaround: the telegram leaves as the guard ends, not a settling later.
             driver_->SwitchDTR(true);
             keying_ = Keying::Leading;
-            keyingSince_ = now;
+            keyingSinceUs_ = nowUs;
         }
     }
-    if (keying_ == Keying::Leading && !replyPacedSendAt_ && MsElapsed(keyingSince_, now) > kDtrSettleMs) {
+    if (keying_ == Keying::Leading && !replyPacedSendAt_ && DtrSettlingLeftUs(nowUs) == 0) {
         if (NextMayLeave()) {
             Transmit();
         } else {
@@ -181,22 +183,35 @@ void TKomunikace::ServiceLine() {
     }
     if (keying_ == Keying::Holding && driver_->OutQueuedBytes() == 0) {
         keying_ = Keying::Trailing;
-        keyingSince_ = now;
+        keyingSinceUs_ = nowUs;
     }
-    if (keying_ == Keying::Trailing && MsElapsed(keyingSince_, now) > kDtrSettleMs) {
+    if (keying_ == Keying::Trailing && DtrSettlingLeftUs(nowUs) == 0) {
         EndKeying();
     }
     ScheduleLineWork();
 }
 
 void TKomunikace::ScheduleLineWork() {
-    const MsTime now = clock_.Now();
+    const UsTime nowUs = clock_.NowUs();
     std::optional<std::uint32_t> due;
     const auto consider = [&due](std::uint32_t ms) { due = std::min(due.value_or(ms), ms); };
+    // The line timer counts whole milliseconds. Before the first byte it is asked for those left of the
+    // settling, rounded down, and the rest, less than one, is waited out on passes of the event loop: the
+    // telegram leaves as soon as DTR has settled, not up to a millisecond later.
+    bool finishSettling = false;
     switch (keying_) {
     case Keying::Leading:
+        if (!replyPacedSendAt_) {
+            const std::uint32_t wholeMsLeft = DtrSettlingLeftUs(nowUs) / 1000;
+            if (wholeMsLeft == 0) {
+                finishSettling = true;
+            } else {
+                consider(wholeMsLeft);
+            }
+        }
+        break;
     case Keying::Trailing:
-        consider(kDtrSettleMs + 1 - std::min(MsElapsed(keyingSince_, now), kDtrSettleMs + 1));
+        consider(WholeMsFor(DtrSettlingLeftUs(nowUs)));
         break;
     case Keying::Holding:
         // The output queue drains at the port's own rate, whatever lies beyond it.
@@ -206,14 +221,17 @@ void TKomunikace::ScheduleLineWork() {
         break;
     }
     if (replyPacedSendAt_) {
-        // The line timer counts whole milliseconds: rounded up, it never wakes before the guard has passed.
-        const UsTime nowUs = clock_.NowUs();
+        // Rounded up, the line timer never wakes before the guard has passed.
         const std::uint32_t leftUs =
             UsReached(nowUs, *replyPacedSendAt_) ? 0 : UsElapsed(nowUs, *replyPacedSendAt_);
         consider(WholeMsFor(leftUs));
         if (lineControl_ && keying_ == Keying::Off && NextToSend() != queue_.end()) {
             consider(leftUs > kDtrLeadUs ? WholeMsFor(leftUs - kDtrLeadUs) : 0);
         }
+    }
+    if (finishSettling) {
+        lineTimer_.start(0);
+        return;
     }
     if (!due) {
         lineTimer_.stop();
