@@ -18,6 +18,9 @@ TLedIndicator::TLedIndicator(QWidget* parent)
     // The flash lasts 75 ms; a coarse timer may stretch that by several milliseconds either way.
     blinkTimer_.setTimerType(Qt::PreciseTimer);
     connect(&blinkTimer_, &QTimer::timeout, this, &TLedIndicator::BlinkStep);
+    // It flashes for every telegram received, prompts included: painting its own background keeps each
+    // flash to the lamp's few pixels instead of the window behind them too.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     ApplyLook();
 }
 
@@ -112,6 +115,7 @@ void TLedIndicator::paintEvent(QPaintEvent*) {
         ComposeImages();
     }
     QPainter p(this);
+    p.fillRect(rect(), palette().window());
     p.drawImage(0, 0, lit_ ? onImage_ : offImage_);
 }
 
