@@ -70,12 +70,13 @@ TEST(SimulatorPortBackend, PacesBothDirectionsAtThePortsRate) {
     clock.Advance(24);
     EXPECT_EQ(port.BytesWaiting(), 0);
     EXPECT_TRUE(family->ReceivedTelegrams().empty());
-    clock.Advance(1);
-    EXPECT_EQ(port.BytesWaiting(), 0);
+    // Looked at 5 ms late: the devices answered as the request came through all the same.
+    clock.Advance(6);
+    EXPECT_EQ(port.BytesWaiting(), 2);
     EXPECT_EQ(family->ReceivedTelegrams().size(), 1u);
     EXPECT_EQ(port.OutputQueued(), 0);
-    // The 76-byte reply: 158.3 ms.
-    clock.Advance(158);
+    // The 76-byte reply: 158.3 ms from 25 ms on.
+    clock.Advance(153);
     EXPECT_EQ(port.BytesWaiting(), 75);
     clock.Advance(1);
     EXPECT_EQ(port.BytesWaiting(), 76);
