@@ -32,8 +32,10 @@ public:
     // Bytes for the PC that can be read now. A read never crosses the end of a piece the line sends
     // separately, so a caller that reads all it is offered gets one piece per read.
     virtual std::int64_t Available() = 0;
-    // Reads as Read does, each byte with the moment it left this end for the PC.
+    // Up to `maxSize` of what Available offers, each byte with the moment it left this end for the PC: when a
+    // device put it on the line, or when it came through the telephone line behind a modem.
     virtual std::vector<TimedByte> ReadTimed(std::int64_t maxSize) = 0;
+    // The same without the times.
     std::int64_t Read(std::uint8_t* into, std::int64_t maxSize) {
         const std::vector<TimedByte> read = ReadTimed(maxSize);
         std::ranges::transform(read, into, &TimedByte::value);
