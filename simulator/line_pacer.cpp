@@ -30,11 +30,15 @@ std::int64_t LinePacer::NowNs() const {
     return static_cast<std::int64_t>(UsElapsed(anchorUs_, clock_.NowUs())) * kNsPerUs;
 }
 
-// A reading ahead of now counts as now: nothing is handed on before it came through. A reading from longer
-// ago than the microseconds' wrap reads as ahead, and so counts as now too.
+// A reading ahead of now counts as now: nothing is handed on before it came through. Readings further apart
+// than half the microseconds' wrap (35 minutes) cannot be told apart, but nothing waits that long to be
+// handed on except bytes long through, for which any time past, or now, is as good.
 std::int64_t LinePacer::NsOf(UsTime reading) const {
-    const auto ahead = static_cast<std::int32_t>(reading - clock_.NowUs());
-    return NowNs() + std::min<std::int64_t>(ahead, 0) * kNsPerUs;
+    const UsTime now = clock_.NowUs();
+    if (!UsReached(now, reading)) {
+        return NowNs();
+    }
+    return NowNs() - static_cast<std::int64_t>(UsElapsed(reading, now)) * kNsPerUs;
 }
 
 // Rounded up to the microsecond: a byte is never passed on as through before it is.
