@@ -53,7 +53,7 @@ void SimulatedHayesModem::CatchUp() {
     ReleaseDuePieces();
 }
 
-void SimulatedHayesModem::Receive(std::span<const std::uint8_t> bytes) {
+void SimulatedHayesModem::ReceiveAt(std::span<const std::uint8_t> bytes, UsTime cameThroughAt) {
     CatchUp();
     if (!powered_) {
         return;
@@ -61,7 +61,7 @@ void SimulatedHayesModem::Receive(std::span<const std::uint8_t> bytes) {
     switch (state_) {
     case State::Command:
         if (dtr_ || !config_.commandsNeedDtr) {
-            ReceiveCommandBytes(bytes);
+            ReceiveCommandBytes(bytes, cameThroughAt);
         }
         break;
     case State::Dialling:
@@ -72,12 +72,12 @@ void SimulatedHayesModem::Receive(std::span<const std::uint8_t> bytes) {
         }
         break;
     case State::Data:
-        ReceiveDataBytes(bytes);
+        ReceiveDataBytes(bytes, cameThroughAt);
         break;
     }
 }
 
-void SimulatedHayesModem::ReceiveCommandBytes(std::span<const std::uint8_t> bytes) {
+void SimulatedHayesModem::ReceiveCommandBytes(std::span<const std::uint8_t> bytes, UsTime cameThroughAt) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const std::uint8_t byte = bytes[i];
         if (byte == kLf) {
@@ -98,7 +98,7 @@ void SimulatedHayesModem::ReceiveCommandBytes(std::span<const std::uint8_t> byte
         lineBuffer_.clear();
         Execute(line);
         if (state_ != State::Command) {
-            Receive(bytes.subspan(i + 1));
+            ReceiveAt(bytes.subspan(i + 1), cameThroughAt);
             return;
         }
     }
@@ -114,18 +114,18 @@ void SimulatedHayesModem::Collect(char c) {
     }
 }
 
-void SimulatedHayesModem::ReceiveDataBytes(std::span<const std::uint8_t> bytes) {
+void SimulatedHayesModem::ReceiveDataBytes(std::span<const std::uint8_t> bytes, UsTime cameThroughAt) {
     if (pacing_ == LinePacing::LineRate) {
-        lineToFamily_.Push(bytes);
+        lineToFamily_.Push(bytes, cameThroughAt);
     } else {
-        DeliverToFamily(bytes);
+        DeliverToFamily(bytes, cameThroughAt);
     }
 }
 
-void SimulatedHayesModem::DeliverToFamily(std::span<const std::uint8_t> bytes) {
+void SimulatedHayesModem::DeliverToFamily(std::span<const std::uint8_t> bytes, UsTime cameThroughAt) {
     const std::size_t crossing = BytesBeforeDrop(bytes.size());
     const std::size_t before = family_->ReceivedTelegrams().size();
-    family_->Receive(bytes.first(crossing));
+    family_->ReceiveAt(bytes.first(crossing), cameThroughAt);
     const std::size_t crossed = family_->ReceivedTelegrams().size() - before;
     for (std::size_t i = 0; i < crossed; ++i) {
         if (family_->Faults().Happens(Fault::DropCarrier)) {
@@ -165,21 +165,19 @@ void SimulatedHayesModem::CarryData() {
     if (pacing_ != LinePacing::LineRate || state_ != State::Data) {
         return;
     }
-    const std::vector<std::uint8_t> arrived = lineToFamily_.Take(lineToFamily_.Ready());
-    if (!arrived.empty()) {
-        DeliverToFamily(arrived);
+    // Byte by byte, so that a device answers as of the moment its telegram's last byte came through.
+    for (const TimedByte& byte : lineToFamily_.TakeTimed(lineToFamily_.Ready())) {
+        DeliverToFamily(std::span(&byte.value, 1), byte.at);
         if (state_ != State::Data) {
             return;
         }
     }
-    std::vector<std::uint8_t> sent;
     while (const std::int64_t waiting = family_->Available()) {
-        sent.resize(static_cast<std::size_t>(waiting));
-        const std::int64_t got = family_->Read(sent.data(), waiting);
-        if (got <= 0) {
+        const std::vector<TimedByte> sent = family_->ReadTimed(waiting);
+        if (sent.empty()) {
             break;
         }
-        lineToPc_.Push(std::span(sent.data(), static_cast<std::size_t>(got)));
+        lineToPc_.Push(sent);
     }
 }
 
@@ -370,30 +368,28 @@ std::int64_t SimulatedHayesModem::DataAvailable() {
     return static_cast<std::int64_t>(BytesBeforeDrop(static_cast<std::size_t>(ready)));
 }
 
-std::int64_t SimulatedHayesModem::Read(std::uint8_t* into, std::int64_t maxSize) {
+// The modem's own echo and result codes leave as they are read; data leaves as it came through.
+std::vector<TimedByte> SimulatedHayesModem::ReadTimed(std::int64_t maxSize) {
     const std::int64_t wanted = std::min(maxSize, Available());
-    std::int64_t copied = 0;
-    for (; copied < wanted && !toPc_.empty(); ++copied) {
-        into[copied] = toPc_.front();
+    const UsTime now = Clock().NowUs();
+    std::vector<TimedByte> read;
+    while (static_cast<std::int64_t>(read.size()) < wanted && !toPc_.empty()) {
+        read.push_back({toPc_.front(), now});
         toPc_.pop_front();
     }
-    if (copied < wanted) {
-        copied += ReadData(into + copied, wanted - copied);
+    if (static_cast<std::int64_t>(read.size()) < wanted) {
+        const std::vector<TimedByte> data = ReadData(wanted - static_cast<std::int64_t>(read.size()));
+        read.insert(read.end(), data.begin(), data.end());
     }
-    return copied;
+    return read;
 }
 
 // Called for no more than DataAvailable offered.
-std::int64_t SimulatedHayesModem::ReadData(std::uint8_t* into, std::int64_t maxSize) {
-    std::int64_t got = 0;
-    if (pacing_ != LinePacing::LineRate) {
-        got = family_->Read(into, maxSize);
-    } else {
-        const std::vector<std::uint8_t> taken = lineToPc_.Take(static_cast<std::size_t>(maxSize));
-        std::ranges::copy(taken, into);
-        got = static_cast<std::int64_t>(taken.size());
-    }
-    Carried(static_cast<std::size_t>(got));
+std::vector<TimedByte> SimulatedHayesModem::ReadData(std::int64_t maxSize) {
+    std::vector<TimedByte> got = pacing_ == LinePacing::LineRate
+                                     ? lineToPc_.TakeTimed(static_cast<std::size_t>(maxSize))
+                                     : family_->ReadTimed(maxSize);
+    Carried(got.size());
     return got;
 }
 

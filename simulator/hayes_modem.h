@@ -34,9 +34,9 @@ public:
     const MillisecondClock& Clock() const override { return family_->Clock(); }
     // A modem adapts to whatever rate the PC uses.
     void ApplyPortSettings(const PortLineSettings&) override {}
-    void Receive(std::span<const std::uint8_t> bytes) override;
+    void ReceiveAt(std::span<const std::uint8_t> bytes, UsTime cameThroughAt) override;
     std::int64_t Available() override;
-    std::int64_t Read(std::uint8_t* into, std::int64_t maxSize) override;
+    std::vector<TimedByte> ReadTimed(std::int64_t maxSize) override;
     std::optional<std::uint32_t> MsUntilDue() override;
     void SetDtr(bool on) override;
     void SetRts(bool on) override { rts_ = on; }
@@ -77,14 +77,14 @@ private:
     void DropCarrierWhenDue();
     void CarryData();
     void ReleaseDuePieces();
-    void ReceiveCommandBytes(std::span<const std::uint8_t> bytes);
+    void ReceiveCommandBytes(std::span<const std::uint8_t> bytes, UsTime cameThroughAt);
     void Collect(char c);
-    void ReceiveDataBytes(std::span<const std::uint8_t> bytes);
-    void DeliverToFamily(std::span<const std::uint8_t> bytes);
+    void ReceiveDataBytes(std::span<const std::uint8_t> bytes, UsTime cameThroughAt);
+    void DeliverToFamily(std::span<const std::uint8_t> bytes, UsTime cameThroughAt);
     std::size_t BytesBeforeDrop(std::size_t wanted) const;
     void Carried(std::size_t count);
     std::int64_t DataAvailable();
-    std::int64_t ReadData(std::uint8_t* into, std::int64_t maxSize);
+    std::vector<TimedByte> ReadData(std::int64_t maxSize);
     void Execute(const std::string& line);
     void Dial(std::string_view rest);
     void Answer(ModemReply reply);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/millisecond_clock.h"
+#include "simulator/timed_byte.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,26 +22,35 @@ enum class LinePacing {
 
 // One direction of a serial line: bytes cross it one after another, 10 bit times each (start bit, eight
 // data bits, stop bit), and a byte can be taken at the far end once its stop bit is through. Bytes pushed
-// while the line is busy queue behind those already on it.
+// while the line is busy queue behind those already on it. Times are kept to the microsecond of the clock.
 class LinePacer {
 public:
     static constexpr std::int64_t kBitsPerByte = 10;
 
-    explicit LinePacer(const MillisecondClock& clock) : clock_(clock), anchor_(clock.Now()) {}
+    explicit LinePacer(const MillisecondClock& clock);
 
     // 0 makes the line instant.
     void SetBaud(std::uint32_t baud);
+    // Bytes handed to the line now.
     void Push(std::span<const std::uint8_t> bytes);
+    // Bytes handed to the line at `enteredAt`, a reading of the clock at or before now (one later counts as
+    // now): they cross from then, or from when the line is free, however late they are pushed.
+    void Push(std::span<const std::uint8_t> bytes, UsTime enteredAt);
+    // Each byte handed to the line at its own time, as it came through the leg before this one.
+    void Push(std::span<const TimedByte> bytes);
     // Bytes through by now.
     std::size_t Ready();
     std::vector<std::uint8_t> Take(std::size_t maxSize);
+    // The same, each byte with the moment it came through.
+    std::vector<TimedByte> TakeTimed(std::size_t maxSize);
     // Bytes pushed and not yet taken, through or not.
     std::size_t Queued() const { return bytes_.size(); }
-    // Milliseconds on the clock until the next byte not yet taken is through: 0 when it is through already
-    // (it came through after its taker last looked, and a wake for it must not be lost), nothing when no
-    // byte waits.
+    // Milliseconds on the clock until the next byte not yet taken is through, rounded up so a wake then
+    // finds it through: 0 when it is through already (it came through after its taker last looked, and a
+    // wake for it must not be lost), nothing when no byte waits.
     std::optional<std::uint32_t> MsUntilNextThrough() const;
-    // Milliseconds until the last byte pushed is through; nothing when every byte pushed is through.
+    // Milliseconds until the last byte pushed is through, rounded up; nothing when every byte pushed is
+    // through.
     std::optional<std::uint32_t> MsUntilAllThrough() const;
     // Drops every byte not yet taken; the line is free again.
     void Clear();
@@ -52,13 +62,21 @@ private:
     };
 
     std::int64_t NowNs() const;
+    std::int64_t NsOf(UsTime reading) const;
+    UsTime ReadingOf(std::int64_t ns) const;
+    void Enter(std::uint8_t value, std::int64_t enteredNs);
+    void AnchorIfIdle();
     std::optional<std::uint32_t> MsUntil(std::int64_t dueNs) const;
 
     const MillisecondClock& clock_;
     std::int64_t byteNs_ = 0;
     // Times count from an anchor that moves up whenever nothing is queued, so they stay small however long
-    // the program runs.
-    MsTime anchor_;
-    std::int64_t lineFreeNs_ = 0;
+    // the program runs. Both readings of the anchor are kept: the microseconds for the times near it, the
+    // milliseconds to tell when the microseconds may have wrapped.
+    MsTime anchorMs_;
+    UsTime anchorUs_;
+    // When the last byte pushed is through; a line never used has been free as long as an entry time can
+    // reach back.
+    std::int64_t lineFreeNs_;
     std::deque<Byte> bytes_;
 };

@@ -11,6 +11,9 @@ namespace {
 // After a long pause in polling, the prompts that would have gone out meanwhile are sent up to this many;
 // the rest are skipped so a stalled reader does not come back to a flood.
 constexpr int kMaxPromptBacklog = 16;
+// Both readings of the clock are cut from one count, so a millisecond reading times this, wrapping as 32
+// bits, is the microsecond reading at the start of that millisecond.
+constexpr std::uint32_t kUsPerMs = 1000;
 
 // A write of program bytes into a firmware area: memory group, with data, below the command addresses.
 bool IsFirmwareWrite(const TelegramBytes& telegram) {
@@ -58,7 +61,7 @@ void SimulatedDeviceFamily::ApplyPortSettings(const PortLineSettings& settings) 
     }
 }
 
-void SimulatedDeviceFamily::Receive(std::span<const std::uint8_t> bytes) {
+void SimulatedDeviceFamily::ReceiveAt(std::span<const std::uint8_t> bytes, UsTime cameThroughAt) {
     SendDuePrompts();
     if (config_.dtrKeyed && !dtr_ && !behindModemLink_) {
         bytesLostWithoutDtr_ += bytes.size();
@@ -70,11 +73,12 @@ void SimulatedDeviceFamily::Receive(std::span<const std::uint8_t> bytes) {
     }
     for (TelegramBytes& telegram : assembler_.Feed(bytes)) {
         received_.push_back(telegram);
-        Deliver(received_.back());
+        Deliver(received_.back(), cameThroughAt);
     }
 }
 
-void SimulatedDeviceFamily::Deliver(const TelegramBytes& telegram) {
+// A device answers as of the moment the telegram's last byte came through, however late it is handed over.
+void SimulatedDeviceFamily::Deliver(const TelegramBytes& telegram, UsTime heardAt) {
     const std::uint8_t destination = telegram[1];
     std::function<std::optional<TelegramBytes>(std::span<const std::uint8_t>)> device;
     if (telegram[0] == wire::kParameterStart) {
@@ -98,19 +102,18 @@ void SimulatedDeviceFamily::Deliver(const TelegramBytes& telegram) {
         flawed[10 + faults_.Draw(0, data - 1)] ^= static_cast<std::uint8_t>(faults_.Draw(1, 255));
         RecomputeMemoryChecks(flawed);
         if (std::optional<TelegramBytes> reply = device(flawed)) {
-            SendReply(std::move(*reply));
+            SendReply(std::move(*reply), heardAt);
         }
         return;
     }
     if (std::optional<TelegramBytes> reply = device(telegram)) {
-        SendReply(std::move(*reply));
+        SendReply(std::move(*reply), heardAt);
     }
 }
 
-void SimulatedDeviceFamily::SendReply(TelegramBytes reply) {
+void SimulatedDeviceFamily::SendReply(TelegramBytes reply, UsTime heardAt) {
     const FaultConfig& rules = faults_.Config();
-    const MsTime now = clock_.Now();
-    const MsTime readyAt = faults_.Happens(Fault::LateReply) ? now + rules.lateDelayMs : now;
+    const std::uint32_t delayMs = faults_.Happens(Fault::LateReply) ? rules.lateDelayMs : 0;
     TelegramBytes onWire;
     if (faults_.Happens(Fault::InsertGarbage)) {
         const std::uint32_t count = faults_.Draw(1, std::max<std::uint32_t>(rules.maxGarbageBytes, 1));
@@ -128,19 +131,20 @@ void SimulatedDeviceFamily::SendReply(TelegramBytes reply) {
     if (faults_.Happens(Fault::DuplicateReply)) {
         onWire.insert(onWire.end(), intact.begin(), intact.end());
     }
-    Send(onWire, readyAt, faults_.Happens(Fault::SplitReply));
+    Send(onWire, clock_.Now() + delayMs, heardAt + delayMs * kUsPerMs, faults_.Happens(Fault::SplitReply));
 }
 
-void SimulatedDeviceFamily::Send(const TelegramBytes& bytes, MsTime readyAt, bool inChunks) {
+void SimulatedDeviceFamily::Send(const TelegramBytes& bytes, MsTime readyAt, UsTime sentAt, bool inChunks) {
     if (!inChunks) {
-        output_.push_back({bytes, readyAt, false});
+        output_.push_back({bytes, readyAt, sentAt, false});
         return;
     }
     const std::uint32_t maxChunk = std::max<std::uint32_t>(faults_.Config().maxChunkBytes, 1);
     for (std::size_t at = 0; at < bytes.size();) {
         const std::size_t size = std::min<std::size_t>(faults_.Draw(1, maxChunk), bytes.size() - at);
         const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(at);
-        output_.push_back({TelegramBytes(first, first + static_cast<std::ptrdiff_t>(size)), readyAt, true});
+        output_.push_back(
+            {TelegramBytes(first, first + static_cast<std::ptrdiff_t>(size)), readyAt, sentAt, true});
         at += size;
     }
 }
@@ -158,7 +162,7 @@ void SimulatedDeviceFamily::SendDuePrompts() {
         }
         Send(config_.prompts.kind == PromptKind::Memory ? MemoryPrompt(SimulatedController::kAddress)
                                                         : ParameterPrompt(SimulatedController::kAddress),
-             nextPromptAt_, false);
+             nextPromptAt_, nextPromptAt_ * kUsPerMs, false);
         ++promptsSent_;
         nextPromptAt_ += period;
     }
@@ -186,22 +190,23 @@ std::int64_t SimulatedDeviceFamily::Available() {
     return count;
 }
 
-std::int64_t SimulatedDeviceFamily::Read(std::uint8_t* into, std::int64_t maxSize) {
-    const std::int64_t wanted = std::min(maxSize, Available());
-    std::int64_t copied = 0;
-    while (copied < wanted) {
-        const TelegramBytes& front = output_.front().bytes;
-        const std::size_t take =
-            std::min<std::size_t>(static_cast<std::size_t>(wanted - copied), front.size() - frontOffset_);
-        std::copy_n(front.begin() + static_cast<std::ptrdiff_t>(frontOffset_), take, into + copied);
-        copied += static_cast<std::int64_t>(take);
+std::vector<TimedByte> SimulatedDeviceFamily::ReadTimed(std::int64_t maxSize) {
+    const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(std::min(maxSize, Available()), 0));
+    std::vector<TimedByte> read;
+    read.reserve(wanted);
+    while (read.size() < wanted) {
+        const Segment& front = output_.front();
+        const std::size_t take = std::min(wanted - read.size(), front.bytes.size() - frontOffset_);
+        for (std::size_t i = 0; i < take; ++i) {
+            read.push_back({front.bytes[frontOffset_ + i], front.sentAt});
+        }
         frontOffset_ += take;
-        if (frontOffset_ == front.size()) {
+        if (frontOffset_ == front.bytes.size()) {
             output_.pop_front();
             frontOffset_ = 0;
         }
     }
-    return copied;
+    return read;
 }
 
 std::optional<std::uint32_t> SimulatedDeviceFamily::MsUntilDue() {

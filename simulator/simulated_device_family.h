@@ -32,9 +32,9 @@ public:
 
     const MillisecondClock& Clock() const override { return clock_; }
     void ApplyPortSettings(const PortLineSettings& settings) override;
-    void Receive(std::span<const std::uint8_t> bytes) override;
+    void ReceiveAt(std::span<const std::uint8_t> bytes, UsTime cameThroughAt) override;
     std::int64_t Available() override;
-    std::int64_t Read(std::uint8_t* into, std::int64_t maxSize) override;
+    std::vector<TimedByte> ReadTimed(std::int64_t maxSize) override;
     std::optional<std::uint32_t> MsUntilDue() override;
     void SetDtr(bool on) override { dtr_ = on; }
     void SetRts(bool) override {}
@@ -74,16 +74,18 @@ public:
     std::uint64_t BytesLostWithoutDtr() const { return bytesLostWithoutDtr_; }
 
 private:
-    // One piece of output. A piece that ends a chunk is read by itself.
+    // One piece of output: readable from the millisecond `readyAt`, on the line from `sentAt`. A piece that
+    // ends a chunk is read by itself.
     struct Segment {
         TelegramBytes bytes;
         MsTime readyAt;
+        UsTime sentAt;
         bool endsChunk;
     };
 
-    void Deliver(const TelegramBytes& telegram);
-    void SendReply(TelegramBytes reply);
-    void Send(const TelegramBytes& bytes, MsTime readyAt, bool inChunks);
+    void Deliver(const TelegramBytes& telegram, UsTime heardAt);
+    void SendReply(TelegramBytes reply, UsTime heardAt);
+    void Send(const TelegramBytes& bytes, MsTime readyAt, UsTime sentAt, bool inChunks);
     void SendDuePrompts();
     SimulatedExpander* FindExpander(std::uint8_t address);
 

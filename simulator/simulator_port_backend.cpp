@@ -159,18 +159,17 @@ void SimulatorPortBackend::Pump() {
         ScheduleWake();
         return;
     }
-    const std::vector<std::uint8_t> arrived = toDevices_.Take(toDevices_.Ready());
-    if (!arrived.empty()) {
-        line_->Receive(arrived);
+    // Each byte goes on as of the moment it came through, however late this look is: the line behind
+    // reckons its own times, and a reply its start, from then.
+    for (const TimedByte& byte : toDevices_.TakeTimed(toDevices_.Ready())) {
+        line_->ReceiveAt(std::span(&byte.value, 1), byte.at);
     }
-    std::vector<std::uint8_t> sent;
     while (const std::int64_t waiting = line_->Available()) {
-        sent.resize(static_cast<std::size_t>(waiting));
-        const std::int64_t got = line_->Read(sent.data(), waiting);
-        if (got <= 0) {
+        const std::vector<TimedByte> sent = line_->ReadTimed(waiting);
+        if (sent.empty()) {
             break;
         }
-        toPc_.Push(std::span(sent.data(), static_cast<std::size_t>(got)));
+        toPc_.Push(sent);
     }
     ScheduleWake();
 }

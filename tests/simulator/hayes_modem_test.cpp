@@ -284,21 +284,24 @@ TEST_F(SimulatedHayesModemTest, AbandonsADialOnDtrDropOrAnyCharacter) {
     }
 }
 
-// At 9600 the 12-byte request is on the telephone line for 12.5 ms and the 76-byte reply for 79.2 ms.
-// Whatever is still crossing when the call ends is gone; the next call must not bring it.
+// At 9600 the 12-byte request is on the telephone line for 12.5 ms and the 76-byte reply for 79.2 ms,
+// from the moment the request is through, however much later the modem is looked at: a byte every
+// 1.04 ms from 12.5 ms on. Whatever is still crossing when the call ends is gone; the next call must not
+// bring it.
 TEST_F(SimulatedHayesModemTest, PacedAtLineRateWhatIsOnTheLineIsLostWithTheCall) {
     struct Case {
         std::uint32_t hangUpAfterMs;
         std::size_t telegramsHeard;
+        std::size_t replyBytesThrough;
     };
-    const Case cases[] = {{12, 0}, {50, 1}};
+    const Case cases[] = {{12, 0, 0}, {13, 1, 0}, {49, 1, 35}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hangUpAfterMs);
         Start({}, LinePacing::LineRate);
         Connect();
         tool_->Send(IdentificationRead());
         clock_.Advance(c.hangUpAfterMs);
-        EXPECT_TRUE(tool_->ReadAll().empty());
+        EXPECT_EQ(tool_->ReadAll().size(), c.replyBytesThrough);
         EXPECT_EQ(family_->ReceivedTelegrams().size(), c.telegramsHeard);
 
         modem_->SetDtr(false);

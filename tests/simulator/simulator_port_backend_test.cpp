@@ -70,12 +70,13 @@ TEST(SimulatorPortBackend, PacesBothDirectionsAtThePortsRate) {
     clock.Advance(24);
     EXPECT_EQ(port.BytesWaiting(), 0);
     EXPECT_TRUE(family->ReceivedTelegrams().empty());
-    clock.Advance(1);
-    EXPECT_EQ(port.BytesWaiting(), 0);
+    // Looked at 5 ms late: the devices answered as the request came through all the same.
+    clock.Advance(6);
+    EXPECT_EQ(port.BytesWaiting(), 2);
     EXPECT_EQ(family->ReceivedTelegrams().size(), 1u);
     EXPECT_EQ(port.OutputQueued(), 0);
-    // The 76-byte reply: 158.3 ms.
-    clock.Advance(158);
+    // The 76-byte reply: 158.3 ms from 25 ms on.
+    clock.Advance(153);
     EXPECT_EQ(port.BytesWaiting(), 75);
     clock.Advance(1);
     EXPECT_EQ(port.BytesWaiting(), 76);
@@ -83,16 +84,17 @@ TEST(SimulatorPortBackend, PacesBothDirectionsAtThePortsRate) {
 
 // Through the modem the PC's port runs at 115200, but once connected the telephone line sets the pace. The
 // 12 request bytes and the 76 reply bytes cross it as 880 bits: 366.7 ms at 2400, 91.7 ms at 9600, the
-// devices answering at once. The PC's own leg adds 7.6 ms, and each hand-over between legs up to the
-// millisecond the test polls at. The dial dialogue stays at the port's rate: at 2400 the CONNECT line alone
-// would take 67 ms.
+// devices answering at once. The PC's own leg adds 0.2 ms, the first request byte's way to the modem and the
+// last reply byte's way back: each byte goes on as of when it came through the leg before, so the
+// millisecond polls that move it add nothing until the reply is read. The dial dialogue stays at the port's
+// rate: at 2400 the CONNECT line alone would take 67 ms.
 TEST(SimulatorPortBackend, AfterConnectDataCrossesAtTheConnectSpeedAndTheDialogueAtThePortsRate) {
     struct Case {
         std::uint32_t connectSpeed;
         std::uint32_t silentUntilMs;
         std::uint32_t repliedByMs;
     };
-    const Case cases[] = {{2400, 366, 377}, {9600, 91, 102}};
+    const Case cases[] = {{2400, 366, 367}, {9600, 91, 92}};
     constexpr std::uint32_t kDialMs = 50;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.connectSpeed);
