@@ -102,8 +102,9 @@ Figures Measure(bool keyed, int prompts) {
     NoDialogs dialogs;
     TMainForm window(FileLocations::InOneFolder(folder.path()), dialogs);
     window.show();
-    window.Engine()->SetTransmitLineControl(keyed);
     window.findChild<QAbstractButton*>(QStringLiteral("Btn_NactiInfo"))->click();
+    // After the click: the info read reopens the direct port, which keys DTR again.
+    window.Engine()->SetTransmitLineControl(keyed);
 
     std::atomic<bool> stop = false;
     Figures figures{{}, prompts};
