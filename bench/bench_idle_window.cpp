@@ -1,9 +1,10 @@
 // The tool at rest: the main window open, COM1 on the simulated device family as a first start maps it (the
-// line paced at 4800 Bd, the controller prompting every 300 ms), nothing to send. The port is polled, the
-// send and modem timers and the LED run, and every prompt is read as it arrives. Prints, per sending mode,
-// the CPU the program used as a share of one core, beside the goal of at most 0.2 %.
+// line paced at 4800 Bd, the controller prompting every 300 ms), nothing to send. The port is watched, the
+// send tick rests, and every prompt is read as it arrives and flashes the receive LED. Prints, per sending
+// mode, the CPU the program used as a share of one core, beside the goal of at most 0.2 %; and once more with
+// the window hidden, where nothing is painted, which shows what the LED's two repaints a prompt cost.
 //
-// Usage: bench_idle_window [seconds]   (default 20 per sending mode; without a display it runs offscreen)
+// Usage: bench_idle_window [seconds]   (default 20 per line; without a display it runs offscreen)
 #include "app/main_form.h"
 #include "tests/app/recording_dialogs.h"
 
@@ -35,7 +36,7 @@ public:
     }
 };
 
-double IdleShare(int sendingMode, int seconds) {
+double IdleShare(int sendingMode, bool shown, int seconds) {
     QTemporaryDir folder;
     QFile ini(folder.filePath(QStringLiteral("KDT350Update.ini")));
     ini.open(QIODevice::WriteOnly);
@@ -45,7 +46,7 @@ double IdleShare(int sendingMode, int seconds) {
     ini.close();
     NoDialogs dialogs;
     TMainForm window(FileLocations::InOneFolder(folder.path()), dialogs);
-    window.show();
+    window.setVisible(shown);
     // Let the window settle before measuring.
     QElapsedTimer settle;
     settle.start();
@@ -70,8 +71,12 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-    std::printf("the window at rest, COM1 on the simulated devices, %d s per sending mode\n", seconds);
-    std::printf("  \"Dle výzvy\"  %6.3f %% of a core   (goal <= 0.2 %%)\n", IdleShare(0, seconds));
-    std::printf("  \"Dle PC\"     %6.3f %% of a core   (goal <= 0.2 %%)\n", IdleShare(1, seconds));
+    std::printf("the window at rest, COM1 on the simulated devices, %d s per line\n", seconds);
+    std::printf("  \"Dle výzvy\"                 %6.3f %% of a core   (goal <= 0.2 %%)\n",
+                IdleShare(0, true, seconds));
+    std::printf("  \"Dle PC\"                    %6.3f %% of a core   (goal <= 0.2 %%)\n",
+                IdleShare(1, true, seconds));
+    std::printf("  \"Dle výzvy\", window hidden  %6.3f %% of a core   (nothing painted)\n",
+                IdleShare(0, false, seconds));
     return 0;
 }
