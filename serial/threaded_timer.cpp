@@ -46,11 +46,6 @@ void TThreadedTimer::SetEnabled(bool enabled) {
     wake_.notify_all();
 }
 
-bool TThreadedTimer::Resting() const {
-    const std::lock_guard lock(mutex_);
-    return resting_;
-}
-
 void TThreadedTimer::SetResting(bool resting) {
     const std::lock_guard lock(mutex_);
     if (resting == resting_) {

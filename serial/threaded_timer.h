@@ -51,7 +51,6 @@ public:
     // Once it stops resting, the next tick comes on the first beat not yet past, counted on from the last
     // tick released (or the enabling), however long the rest. ElapsedTime is brought up to date at the
     // next tick delivered.
-    bool Resting() const;
     void SetResting(bool resting);
 
     std::uint16_t Interval() const;

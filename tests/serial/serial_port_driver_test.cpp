@@ -68,6 +68,27 @@ TEST(SerialPortDriverPty, ArrivedBytesAreReadWithoutWaitingForThePoll) {
     EXPECT_EQ(received, (Bytes{0x11, 0x22, 0x33}));
 }
 
+// A port that reports its arrivals is only watched by the poll, once a second: when more came in than one
+// read takes, the rest is read at once, not at the next watch.
+TEST(SerialPortDriverPty, WhatOneReadLeavesIsReadAtOnce) {
+    EnsureQtApp();
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    TSerialPortDriver driver;
+    driver.SetPortName(pty.SlavePath());
+    driver.SetInBufSize(128);
+    ReceivedChunks received;
+    driver.OnReceiveData = received.Handler();
+    ASSERT_TRUE(driver.Connect()) << driver.LastOpenErrorText().toStdString();
+    pty.WriteFromFarEnd(Bytes(200, 0x42));
+    ASSERT_TRUE(WaitUntil([&] { return !received.chunks.empty(); }));
+    // Only what is already posted runs here; the watch's timer does not.
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(received.chunks.size(), 2u);
+    EXPECT_EQ(received.chunks[0].size(), 128u);
+    EXPECT_EQ(received.chunks[1].size(), 72u);
+}
+
 // The far end closes, as a pulled USB adapter goes, on a line that only listens and on one with a write of
 // ours pending: the component closes the port and says so once, and nothing keeps firing on the dead port
 // (it would spin a core).
