@@ -8,13 +8,12 @@
 //
 // Usage: bench_idle_window [seconds]   (default 20 per line; without a display it runs offscreen)
 #include "app/main_form.h"
+#include "bench/bench_window.h"
 #include "simulator/device_telegrams.h"
-#include "tests/app/recording_dialogs.h"
 #include "tests/support/pty_pair.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -36,15 +35,6 @@ double ProcessCpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Nobody is there to answer: a box would mean the port did not open, and the figures would be worthless.
-class NoDialogs final : public RecordingDialogs {
-public:
-    void Show(BoxKind, const QString& text) override {
-        std::fprintf(stderr, "unexpected box: %s\n", qPrintable(text));
-        std::exit(1);
-    }
-};
-
 double ThreadCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -57,13 +47,7 @@ double IdleShare(
     const QString& port, int sendingMode, bool shown, int seconds,
     const std::function<double()>& farEndCpuSeconds = [] { return 0.0; }) {
     QTemporaryDir folder;
-    QFile ini(folder.filePath(QStringLiteral("KDT350Update.ini")));
-    ini.open(QIODevice::WriteOnly);
-    ini.write(QStringLiteral("[Porty]\r\nCOM1=%1\r\n[Program]\r\nCekej na vyzvu=%2\r\n")
-                  .arg(port)
-                  .arg(sendingMode)
-                  .toLocal8Bit());
-    ini.close();
+    WriteWindowConfiguration(folder.path(), port, sendingMode);
     NoDialogs dialogs;
     TMainForm window(FileLocations::InOneFolder(folder.path()), dialogs);
     window.setVisible(shown);
@@ -112,9 +96,7 @@ double IdleShareOnPty(int seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    UseOffscreenWithoutDisplay();
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     const QString simulator = QStringLiteral("simulator");

@@ -10,13 +10,12 @@
 // Usage: bench_prompt_answer [prompts]   (100 by default per line, about two minutes; without a display it
 // runs offscreen)
 #include "app/main_form.h"
+#include "bench/bench_window.h"
 #include "simulator/device_telegrams.h"
-#include "tests/app/recording_dialogs.h"
 #include "tests/support/pty_pair.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <poll.h>
@@ -37,14 +36,6 @@ constexpr auto kPromptGap = std::chrono::milliseconds(450);
 constexpr auto kAnswerDeadline = std::chrono::seconds(2);
 constexpr double kMedianGoalMs = 2;
 constexpr double kP99GoalMs = 10;
-
-class NoDialogs final : public RecordingDialogs {
-public:
-    void Show(BoxKind, const QString& text) override {
-        std::fprintf(stderr, "unexpected box: %s\n", qPrintable(text));
-        std::exit(1);
-    }
-};
 
 void Drain(int fd) {
     std::uint8_t buffer[512];
@@ -93,12 +84,7 @@ Figures Measure(bool keyed, int prompts) {
         std::exit(1);
     }
     QTemporaryDir folder;
-    QFile ini(folder.filePath(QStringLiteral("KDT350Update.ini")));
-    ini.open(QIODevice::WriteOnly);
-    ini.write(QStringLiteral("[Porty]\r\nCOM1=%1\r\n[Program]\r\nCekej na vyzvu=0\r\n")
-                  .arg(pty.SlavePath())
-                  .toLocal8Bit());
-    ini.close();
+    WriteWindowConfiguration(folder.path(), pty.SlavePath(), 0);
     NoDialogs dialogs;
     TMainForm window(FileLocations::InOneFolder(folder.path()), dialogs);
     window.show();
@@ -128,9 +114,7 @@ void Print(const char* line, const Figures& figures) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    UseOffscreenWithoutDisplay();
     QApplication app(argc, argv);
     const int prompts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
 

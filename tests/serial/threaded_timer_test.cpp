@@ -70,6 +70,21 @@ private:
     mutable int reads_ = 0;
 };
 
+// A timer of the short interval, enabled on a manual clock whose readings by the worker can be counted,
+// counting its ticks.
+struct ManualClockTimer {
+    explicit ManualClockTimer(MsTime start) : manual(start) {
+        timer.OnTimer = [this](TThreadedTimer*) { ++ticks; };
+        timer.SetInterval(kShortIntervalMs);
+        timer.SetEnabled(true);
+    }
+
+    ManualClock manual;
+    const WorkerWatchedClock clock{manual};
+    TThreadedTimer timer{nullptr, clock};
+    int ticks = 0;
+};
+
 // Each tick's ElapsedTime must lie at least one Interval above the one before: the period starts at the
 // previous release and the millisecond clock cannot run short.
 void ExpectSpacedByInterval(const std::vector<std::int32_t>& elapsed, std::int32_t interval, int direction) {
@@ -355,25 +370,19 @@ TEST_F(ThreadedTimerTest, HandlerExceptionGoesToTheLastResortAndTicksGoOn) {
 
 TEST_F(ThreadedTimerTest, OnAManualClockTicksWhenTheTestAdvancesPastTheIntervalAndNotBefore) {
     constexpr MsTime kStart = 0xFFFFFFF8; // the due time lies past the wrap
-    ManualClock manual(kStart);
-    const WorkerWatchedClock clock(manual);
-    TThreadedTimer timer(nullptr, clock);
-    int ticks = 0;
-    timer.OnTimer = [&](TThreadedTimer*) { ++ticks; };
-    timer.SetInterval(kShortIntervalMs);
-    timer.SetEnabled(true);
+    ManualClockTimer r(kStart);
 
-    manual.Advance(kShortIntervalMs - 1);
+    r.manual.Advance(kShortIntervalMs - 1);
     // Two looks at the last millisecond before the due time: a tick handed over at the first holds the
     // worker until it is delivered, and waiting here delivers it.
-    ASSERT_TRUE(WaitUntil([&] { return clock.WorkerReadsAt(kStart + kShortIntervalMs - 1) >= 2; }));
-    EXPECT_EQ(ticks, 0);
+    ASSERT_TRUE(WaitUntil([&] { return r.clock.WorkerReadsAt(kStart + kShortIntervalMs - 1) >= 2; }));
+    EXPECT_EQ(r.ticks, 0);
 
-    manual.Advance(1);
-    ASSERT_TRUE(WaitUntil([&] { return ticks == 1; }));
-    timer.SetEnabled(false);
+    r.manual.Advance(1);
+    ASSERT_TRUE(WaitUntil([&] { return r.ticks == 1; }));
+    r.timer.SetEnabled(false);
     // Counted on the manual clock, not in real time.
-    EXPECT_EQ(timer.ElapsedTime(), kShortIntervalMs);
+    EXPECT_EQ(r.timer.ElapsedTime(), kShortIntervalMs);
 }
 
 // A rest wakes nobody, and the tick after it comes on the beat the timer kept: the next multiple of the
@@ -386,26 +395,20 @@ TEST_F(ThreadedTimerTest, AfterARestTheNextTickComesOnTheKeptBeat) {
     for (const Case c : {Case{3 * kShortIntervalMs / 2, kShortIntervalMs / 2}, Case{0x9000000Au, 6}}) {
         SCOPED_TRACE(c.restMs);
         constexpr MsTime kStart = 0x80000000u;
-        ManualClock manual(kStart);
-        const WorkerWatchedClock clock(manual);
-        TThreadedTimer timer(nullptr, clock);
-        int ticks = 0;
-        timer.OnTimer = [&](TThreadedTimer*) { ++ticks; };
-        timer.SetInterval(kShortIntervalMs);
-        timer.SetEnabled(true);
-        timer.SetResting(true);
-        manual.Advance(c.restMs);
+        ManualClockTimer r(kStart);
+        r.timer.SetResting(true);
+        r.manual.Advance(c.restMs);
         PumpFor(kQuietSpan);
-        EXPECT_EQ(ticks, 0) << "a resting timer ticked";
+        EXPECT_EQ(r.ticks, 0) << "a resting timer ticked";
 
-        timer.SetResting(false);
-        manual.Advance(c.toNextBeatMs - 1);
+        r.timer.SetResting(false);
+        r.manual.Advance(c.toNextBeatMs - 1);
         const MsTime beforeBeat = kStart + c.restMs + c.toNextBeatMs - 1;
-        ASSERT_TRUE(WaitUntil([&] { return clock.WorkerReadsAt(beforeBeat) >= 2; }));
-        EXPECT_EQ(ticks, 0) << "ticked before the beat";
-        manual.Advance(1);
-        EXPECT_TRUE(WaitUntil([&] { return ticks == 1; }));
-        timer.SetEnabled(false);
+        ASSERT_TRUE(WaitUntil([&] { return r.clock.WorkerReadsAt(beforeBeat) >= 2; }));
+        EXPECT_EQ(r.ticks, 0) << "ticked before the beat";
+        r.manual.Advance(1);
+        EXPECT_TRUE(WaitUntil([&] { return r.ticks == 1; }));
+        r.timer.SetEnabled(false);
     }
 }
 
